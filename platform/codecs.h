@@ -1,0 +1,24 @@
+// Reading and writing image files: PNG through libpng, JPEG (decode only) through
+// libjpeg-turbo. Colour-management chunks are never applied.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/imaging.h"
+
+namespace platform {
+
+// Decodes a whole image held in memory, recognising the format from its content, and
+// validates all of its data. Content of another format: ArgumentException "Image format is
+// unknown."; damaged data: ImagingException; an image whose pixels would take more than
+// 2^31 - 1 bytes: OutOfMemoryException "Out of memory.", before any pixel memory is taken.
+std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes);
+
+// Saves the bitmap as a PNG file that keeps every pixel's alpha. An existing file at the
+// path is replaced only once the new one is complete.
+void SavePng(const Bitmap& bitmap, const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,242 @@
+#include "platform/imaging.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+constexpr Color kSystemColors[16] = {
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
+    0xFF008080, 0xFF808080, 0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+    0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
+};
+
+std::vector<Color> DefaultPalette(PixelFormat format) {
+  switch (GetPixelFormatSize(format)) {
+    case 1:
+      return {Colors::Black, Colors::White};
+    case 4:
+      return {std::begin(kSystemColors), std::end(kSystemColors)};
+    case 8: {
+      std::vector<Color> palette(std::begin(kSystemColors), std::end(kSystemColors));
+      for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+          for (int b = 0; b < 6; ++b)
+            palette.push_back(MakeArgb(255, static_cast<std::uint8_t>(r * 51),
+                                       static_cast<std::uint8_t>(g * 51),
+                                       static_cast<std::uint8_t>(b * 51)));
+      palette.resize(256, Colors::Black);
+      return palette;
+    }
+    default:
+      return {};
+  }
+}
+
+[[noreturn]] void ThrowInvalidParameter() { throw ArgumentException("Parameter is not valid."); }
+
+std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
+std::uint8_t Expand6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+
+void StoreBgra(std::uint8_t* out, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
+  out[0] = b;
+  out[1] = g;
+  out[2] = r;
+  out[3] = a;
+}
+
+void StoreColor(std::uint8_t* out, Color c) {
+  StoreBgra(out, BlueOf(c), GreenOf(c), RedOf(c), AlphaOf(c));
+}
+
+std::uint16_t Load16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Converts one row of the bitmap's own format into 32-bit ARGB (blue, green, red, alpha).
+void RowToArgb(PixelFormat format, const std::vector<Color>& palette, const std::uint8_t* in,
+               std::uint8_t* out, int width) {
+  auto paletteColor = [&](unsigned index) {
+    return index < palette.size() ? palette[index] : Colors::Black;
+  };
+  for (int x = 0; x < width; ++x, out += 4) {
+    switch (format) {
+      case PixelFormat32bppARGB:
+        std::memcpy(out, in + 4 * x, 4);
+        break;
+      case PixelFormat32bppRGB:
+        StoreBgra(out, in[4 * x], in[4 * x + 1], in[4 * x + 2], 255);
+        break;
+      case PixelFormat24bppRGB:
+        StoreBgra(out, in[3 * x], in[3 * x + 1], in[3 * x + 2], 255);
+        break;
+      case PixelFormat48bppRGB: {
+        const std::uint8_t* p = in + 6 * x;
+        StoreBgra(out, p[1], p[3], p[5], 255);  // high bytes of little-endian 16-bit samples
+        break;
+      }
+      case PixelFormat64bppARGB: {
+        const std::uint8_t* p = in + 8 * x;
+        StoreBgra(out, p[1], p[3], p[5], p[7]);
+        break;
+      }
+      case PixelFormat16bppRGB565: {
+        const unsigned v = Load16(in + 2 * x);
+        StoreBgra(out, Expand5(v & 31), Expand6((v >> 5) & 63), Expand5(v >> 11), 255);
+        break;
+      }
+      case PixelFormat16bppRGB555:
+      case PixelFormat16bppARGB1555: {
+        const unsigned v = Load16(in + 2 * x);
+        const bool opaque = format == PixelFormat16bppRGB555 || (v & 0x8000) != 0;
+        StoreBgra(out, Expand5(v & 31), Expand5((v >> 5) & 31), Expand5((v >> 10) & 31),
+                  opaque ? 255 : 0);
+        break;
+      }
+      case PixelFormat8bppIndexed:
+        StoreColor(out, paletteColor(in[x]));
+        break;
+      case PixelFormat4bppIndexed:
+        StoreColor(out, paletteColor((x % 2 == 0) ? in[x / 2] >> 4 : in[x / 2] & 15));
+        break;
+      case PixelFormat1bppIndexed:
+        StoreColor(out, paletteColor((in[x / 8] >> (7 - x % 8)) & 1));
+        break;
+      default:
+        ThrowInvalidParameter();
+    }
+  }
+}
+
+}  // namespace
+
+Bitmap::Bitmap(int width, int height, PixelFormat format)
+    : width_(width), height_(height), format_(format), stride_(0), pixels_(nullptr, &std::free) {
+  const int bits = GetPixelFormatSize(format);
+  if (width <= 0 || height <= 0 || bits == 0) ThrowInvalidParameter();
+  const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
+  const std::int64_t bytes = stride * height;
+  if (bytes > std::numeric_limits<std::int32_t>::max()) throw OutOfMemoryException("Out of memory.");
+  pixels_.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
+  if (!pixels_) throw OutOfMemoryException("Out of memory.");
+  stride_ = static_cast<int>(stride);
+  palette_ = DefaultPalette(format);
+}
+
+BitmapLock Bitmap::LockBits(ImageLockMode mode, PixelFormat format) {
+  if (format != format_ && !(format == PixelFormat32bppARGB && mode == ImageLockMode::ReadOnly))
+    ThrowInvalidParameter();
+  if (locked_) throw ImagingException("A generic error occurred in GDI+.");
+  return BitmapLock(*this, mode, format);
+}
+
+void Bitmap::SetPalette(std::span<const Color> colors) { palette_.assign(colors.begin(), colors.end()); }
+
+void Bitmap::SetPropertyItem(const PropertyItem& item) {
+  auto same = std::find_if(propertyItems_.begin(), propertyItems_.end(),
+                           [&](const PropertyItem& p) { return p.Id == item.Id; });
+  if (same != propertyItems_.end())
+    *same = item;
+  else
+    propertyItems_.push_back(item);
+}
+
+BitmapLock::BitmapLock(Bitmap& bitmap, ImageLockMode mode, PixelFormat format)
+    : bitmap_(&bitmap), mode_(mode), format_(format) {
+  if (format == bitmap.format_) {
+    stride_ = bitmap.stride_;
+    scan0_ = bitmap.pixels_.get();
+  } else {
+    // Only reading as 32-bit ARGB reaches here (checked by Bitmap::LockBits).
+    stride_ = 4 * bitmap.width_;
+    converted_.resize(static_cast<std::size_t>(stride_) * bitmap.height_);
+    for (int y = 0; y < bitmap.height_; ++y)
+      RowToArgb(bitmap.format_, bitmap.palette_,
+                bitmap.pixels_.get() + static_cast<std::size_t>(y) * bitmap.stride_,
+                converted_.data() + static_cast<std::size_t>(y) * stride_, bitmap.width_);
+    scan0_ = converted_.data();
+  }
+  bitmap.locked_ = true;
+}
+
+BitmapLock::BitmapLock(BitmapLock&& other) noexcept
+    : bitmap_(other.bitmap_),
+      mode_(other.mode_),
+      format_(other.format_),
+      stride_(other.stride_),
+      scan0_(other.scan0_),
+      converted_(std::move(other.converted_)) {
+  if (!converted_.empty()) scan0_ = converted_.data();
+  other.bitmap_ = nullptr;
+}
+
+BitmapLock::~BitmapLock() { Unlock(); }
+
+int BitmapLock::Width() const { return bitmap_ ? bitmap_->width_ : 0; }
+int BitmapLock::Height() const { return bitmap_ ? bitmap_->height_ : 0; }
+std::size_t BitmapLock::Size() const { return static_cast<std::size_t>(stride_) * Height(); }
+
+void BitmapLock::Unlock() {
+  if (!bitmap_) return;
+  bitmap_->locked_ = false;
+  bitmap_ = nullptr;
+  scan0_ = nullptr;
+}
+
+Graphics::Graphics(Bitmap& target) : target_(target) {
+  if (target.Format() != PixelFormat32bppARGB) throw OutOfMemoryException("Out of memory.");
+}
+
+void Graphics::Clear(Color color) {
+  BitmapLock pixels = target_.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
+  std::uint8_t bgra[4];
+  StoreColor(bgra, color);
+  for (std::size_t i = 0; i < pixels.Size(); i += 4) std::memcpy(pixels.Scan0() + i, bgra, 4);
+}
+
+namespace {
+
+// Source-over for straight (not premultiplied) alpha, rounded to the nearest value.
+void BlendOver(const std::uint8_t* src, std::uint8_t* dst) {
+  const unsigned sa = src[3];
+  const unsigned da = dst[3];
+  if (sa == 0) return;
+  if (sa == 255 || da == 0) {
+    std::memcpy(dst, src, 4);
+    return;
+  }
+  const unsigned dw = da * (255 - sa);             // destination weight, scaled by 255
+  const unsigned outA255 = sa * 255 + dw;          // out alpha scaled by 255
+  for (int c = 0; c < 3; ++c)
+    dst[c] = static_cast<std::uint8_t>((src[c] * sa * 255 + dst[c] * dw + outA255 / 2) / outA255);
+  dst[3] = static_cast<std::uint8_t>((outA255 + 127) / 255);
+}
+
+}  // namespace
+
+void Graphics::DrawImage(const Bitmap& image, int x, int y) {
+  // Reading the source changes only its lock state, never its pixels.
+  Bitmap& source = const_cast<Bitmap&>(image);
+  BitmapLock from = source.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
+  BitmapLock to = target_.LockBits(ImageLockMode::ReadWrite, PixelFormat32bppARGB);
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(target_.Width(), x + image.Width());
+  const int y1 = std::min(target_.Height(), y + image.Height());
+  for (int ty = y0; ty < y1; ++ty) {
+    const std::uint8_t* in = from.Scan0() + static_cast<std::size_t>(ty - y) * from.Stride();
+    std::uint8_t* out = to.Scan0() + static_cast<std::size_t>(ty) * to.Stride();
+    for (int tx = x0; tx < x1; ++tx) BlendOver(in + 4 * (tx - x), out + 4 * tx);
+  }
+}
+
+void Graphics::DrawImage(const Bitmap& image, int x, int y, int width, int height) {
+  if (width != image.Width() || height != image.Height()) ThrowInvalidParameter();
+  DrawImage(image, x, y);
+}
+
+}  // namespace platform
