@@ -42,6 +42,10 @@ std::string UnhandledExceptionReport(const Exception& error) {
   report += ": ";
   report += error.Message();
   report += '\n';
+  for (const std::string& detail : error.Details()) {
+    report += detail;
+    report += '\n';
+  }
   report += error.StackTrace();
   return report;
 }

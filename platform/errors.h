@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,11 +16,16 @@ class Exception : public std::runtime_error {
   // The kind's name as the error report shows it, for example "System.IO.IOException".
   virtual std::string_view Kind() const { return "System.Exception"; }
   const std::string& Message() const { return message_; }
+  // Lines that say which file or item the error concerns; the report prints each on a line
+  // of its own after the message. Added by callers that know more than the raiser did.
+  const std::vector<std::string>& Details() const { return details_; }
+  void AddDetail(std::string line) { details_.push_back(std::move(line)); }
   // One frame per line, innermost first, captured when the error was made.
   const std::string& StackTrace() const { return stackTrace_; }
 
  private:
   std::string message_;
+  std::vector<std::string> details_;
   std::string stackTrace_;
 };
 
