@@ -119,10 +119,12 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
     : width_(width), height_(height), format_(format), stride_(0), pixels_(nullptr, &std::free) {
   const int bits = GetPixelFormatSize(format);
   if (width <= 0 || height <= 0 || bits == 0) ThrowInvalidParameter();
+  // Rows are addressed with 32-bit strides, but the whole buffer may exceed 2 GiB: a large
+  // made image works while memory lasts. Decoders set their own, tighter limit.
   const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
-  const std::int64_t bytes = stride * height;
-  if (bytes > std::numeric_limits<std::int32_t>::max()) throw OutOfMemoryException("Out of memory.");
-  pixels_.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
+  if (stride > std::numeric_limits<std::int32_t>::max()) throw OutOfMemoryException("Out of memory.");
+  const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  pixels_.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
   if (!pixels_) throw OutOfMemoryException("Out of memory.");
   stride_ = static_cast<int>(stride);
   palette_ = DefaultPalette(format);

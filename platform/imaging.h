@@ -96,8 +96,8 @@ class Bitmap {
   // A new bitmap with every pixel 0. Indexed bitmaps get a palette of 2, 16 or 256 entries:
   // black and white; the 16 classic system colours; those 16, the 216-colour cube of the
   // steps 0, 51, ..., 255, and 24 entries of opaque black.
-  // Width or height below 1: ArgumentException "Parameter is not valid."; pixel memory above
-  // 2^31 - 1 bytes or not available: OutOfMemoryException "Out of memory.".
+  // Width or height below 1: ArgumentException "Parameter is not valid."; a row above
+  // 2^31 - 1 bytes or pixel memory not available: OutOfMemoryException "Out of memory."
   Bitmap(int width, int height, PixelFormat format);
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;

@@ -42,7 +42,7 @@ TEST(BitmapTest, IndexedBitmapsGetAPaletteOfTheirDepth) {
 TEST(BitmapTest, RefusesEmptyAndOversizedBitmaps) {
   EXPECT_THROW(Bitmap(0, 4, PixelFormat32bppARGB), ArgumentException);
   EXPECT_THROW(Bitmap(4, 0, PixelFormat32bppARGB), ArgumentException);
-  EXPECT_THROW(Bitmap(65536, 65536, PixelFormat32bppARGB), OutOfMemoryException);
+  EXPECT_THROW(Bitmap(0x7FFFFFFF, 1, PixelFormat32bppARGB), OutOfMemoryException);
 }
 
 TEST(BitmapTest, PixelFormatSizeIsBitsEightToFifteen) {
