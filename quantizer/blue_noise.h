@@ -1,0 +1,32 @@
+// The blue-noise pass: the last look-up of every pixel, with its colour pushed along the line
+// from its current palette colour through itself by an amount taken from a 64 x 64 blue-noise
+// table, so that pixels between palette colours spread over the neighbouring entries in a
+// fine, even pattern. The same table also steers the colour weights of the matching and the
+// clustering.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/imaging.h"
+
+namespace quantizer {
+
+class Ditherable;
+
+namespace BlueNoise {
+
+// 64 x 64 signed values stored row by row; the entry for pixel (x, y) is at
+// (y mod 64) * 64 + (x mod 64). Generated data (tools/), never written.
+extern const std::array<std::int8_t, 4096> NoiseTable;
+
+// Looks every pixel up again through ditherable.DitherColorIndex, with position x + y, and
+// rewrites indices in place. pixels and indices hold width * height row-major entries and every
+// index must name an entry of palette.
+void Dither(int width, int height, std::span<const std::uint32_t> pixels,
+            std::span<const platform::Color> palette, Ditherable& ditherable,
+            std::span<std::int32_t> indices, float strength);
+
+}  // namespace BlueNoise
+}  // namespace quantizer
