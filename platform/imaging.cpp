@@ -130,7 +130,14 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
   palette_ = DefaultPalette(format);
 }
 
-BitmapLock Bitmap::LockBits(ImageLockMode mode, PixelFormat format) {
+BitmapLock Bitmap::LockBits(ImageLockMode mode, PixelFormat format) { return Lock(mode, format); }
+
+BitmapLock Bitmap::LockBits(ImageLockMode mode, PixelFormat format) const {
+  if (mode != ImageLockMode::ReadOnly) ThrowInvalidParameter();
+  return Lock(mode, format);
+}
+
+BitmapLock Bitmap::Lock(ImageLockMode mode, PixelFormat format) const {
   if (format != format_ && !(format == PixelFormat32bppARGB && mode == ImageLockMode::ReadOnly))
     ThrowInvalidParameter();
   if (locked_) throw ImagingException("A generic error occurred in GDI+.");
@@ -148,7 +155,7 @@ void Bitmap::SetPropertyItem(const PropertyItem& item) {
     propertyItems_.push_back(item);
 }
 
-BitmapLock::BitmapLock(Bitmap& bitmap, ImageLockMode mode, PixelFormat format)
+BitmapLock::BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat format)
     : bitmap_(&bitmap), mode_(mode), format_(format) {
   if (format == bitmap.format_) {
     stride_ = bitmap.stride_;
@@ -222,9 +229,7 @@ void BlendOver(const std::uint8_t* src, std::uint8_t* dst) {
 }  // namespace
 
 void Graphics::DrawImage(const Bitmap& image, int x, int y) {
-  // Reading the source changes only its lock state, never its pixels.
-  Bitmap& source = const_cast<Bitmap&>(image);
-  BitmapLock from = source.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
+  BitmapLock from = image.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
   BitmapLock to = target_.LockBits(ImageLockMode::ReadWrite, PixelFormat32bppARGB);
   const int x0 = std::max(0, x), y0 = std::max(0, y);
   const int x1 = std::min(target_.Width(), x + image.Width());

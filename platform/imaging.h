@@ -81,9 +81,9 @@ class BitmapLock {
 
  private:
   friend class Bitmap;
-  BitmapLock(Bitmap& bitmap, ImageLockMode mode, PixelFormat format);
+  BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat format);
 
-  Bitmap* bitmap_;
+  const Bitmap* bitmap_;
   ImageLockMode mode_;
   PixelFormat format_;
   int stride_ = 0;
@@ -111,6 +111,8 @@ class Bitmap {
   // Locks the whole bitmap. Supported: any format as itself, and reading any format as
   // PixelFormat32bppARGB. A second lock while one is held is an ImagingException.
   BitmapLock LockBits(ImageLockMode mode, PixelFormat format);
+  // A const bitmap can only be locked for reading.
+  BitmapLock LockBits(ImageLockMode mode, PixelFormat format) const;
 
   const std::vector<Color>& Palette() const { return palette_; }
   void SetPalette(std::span<const Color> colors);
@@ -123,6 +125,8 @@ class Bitmap {
   friend class BitmapLock;
   friend class Graphics;
 
+  BitmapLock Lock(ImageLockMode mode, PixelFormat format) const;
+
   int width_;
   int height_;
   PixelFormat format_;
@@ -130,7 +134,7 @@ class Bitmap {
   std::unique_ptr<std::uint8_t, void (*)(void*)> pixels_;
   std::vector<Color> palette_;
   std::vector<PropertyItem> propertyItems_;
-  bool locked_ = false;
+  mutable bool locked_ = false;
 };
 
 // A drawing surface over a 32-bit ARGB bitmap. Drawing blends the source over what is there
