@@ -151,9 +151,9 @@ int LargestVoid(const EnergyField& field, const std::vector<bool>& isFixed) {
   return best;
 }
 
-// The fixed entries, each with the cell it sits in and, as its rank, a position within the
-// run of its value in the ascending list of all values (spread evenly when a value is fixed
-// in several cells). Returns the cell fixed at each rank, or -1.
+// Gives every fixed entry a rank within the run of its value in the ascending list of all
+// values (spread evenly over the run when a value is fixed in several cells). Returns the
+// fixed cell at each rank, or -1 where the rank is free.
 std::vector<int> FixedCellAtRank(const std::vector<FixedEntry>& fixedEntries,
                                  const std::vector<int>& allValues) {
   std::vector<int> cellAtRank(kCells, -1);
