@@ -1,0 +1,59 @@
+// The colour quantizer: reduces one 32-bit image to an indexed image of at most the requested
+// number of colours by pairwise-nearest-neighbour clustering, then maps every pixel along a
+// Gilbert curve with error diffusion and, without dithering, once more with blue noise.
+//
+// This header holds the state that every stage shares; each stage defines its operations in a
+// file of its own (clustering, matching, quantizer for the front end).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "platform/imaging.h"
+
+namespace quantizer {
+
+class PnnQuantizer {
+ public:
+  // The RGB-to-YUV matrix of ITU-R BT.601: the luma row, then the U and V rows. Single precision
+  // on purpose: where an entry is used as a double it is the widened float (0.587f is
+  // 0.5870000123977661), and the palettes depend on that.
+  static constexpr std::array<std::array<float, 3>, 3> YuvCoefficients = {{
+      {0.299f, 0.587f, 0.114f},
+      {-0.14713f, -0.28886f, 0.436f},
+      {0.615f, -0.51499f, -0.10001f},
+  }};
+
+  PnnQuantizer() = default;
+
+  // The 16-bit colour key of a value in the layout of the current image: ARGB4444 when it has
+  // semi-transparent pixels, else ARGB1555 when it has a fully transparent pixel, else RGB565.
+  std::int32_t GetColorIndex(std::uint32_t argb) const;
+
+  // Candidate records of the two-candidate search: best index, second index, best error,
+  // second error.
+  absl::flat_hash_map<std::uint32_t, std::array<std::uint16_t, 4>> ClosestCache;
+  // Answers of the full search.
+  absl::flat_hash_map<std::uint32_t, std::uint16_t> NearestCache;
+  double RedWeight = 0.299;
+  double GreenWeight = 0.587;
+  double BlueWeight = 0.114;
+  double AlphaWeight = 0.3333;
+  // Share of the luma/chroma terms in the clustering's merge cost.
+  double MixRatio = 0.5;
+  // Requested colours per occupied bin, handed to the Gilbert-curve pass.
+  double Proportion = 1.0;
+  // Row-major position of the last fully transparent pixel; -1 when there is none.
+  std::int32_t TransparentPixelIndex = -1;
+  // Alpha at or below which a pixel counts as transparent.
+  std::uint8_t AlphaThreshold = 15;
+  // Matching through the full search (set) or the two-candidate search (clear).
+  bool DitherEnabled = true;
+  bool HasSemiTransparency = false;
+  // Always alpha 0: the colour of the last fully transparent pixel once one was seen.
+  platform::Color TransparentColor = platform::Colors::Transparent;
+};
+
+}  // namespace quantizer
