@@ -1,0 +1,13 @@
+#include "platform/codecs.h"
+
+#include "platform/errors.h"
+#include "platform/png_decoder.h"
+
+namespace platform {
+
+std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
+  if (HasPngSignature(bytes)) return DecodePng(bytes);
+  throw ArgumentException("Image format is unknown.");
+}
+
+}  // namespace platform
