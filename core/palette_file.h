@@ -1,0 +1,15 @@
+// The palette file "palette.act": 256 entries of red, green and blue, 768 bytes, no header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/imaging.h"
+
+namespace core::TextureUtil {
+
+// The 256 colours of the folder's palette.act, each with alpha 255; bytes after the 768th
+// are not read. A shorter file: EndOfStreamException naming the file.
+std::vector<platform::Color> LoadPalette(const std::string& folder);
+
+}  // namespace core::TextureUtil

@@ -1,0 +1,56 @@
+#include "core/palette_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/errors.h"
+#include "scratch_folder.h"
+
+namespace core {
+namespace {
+
+using platform::Color;
+
+std::vector<std::uint8_t> PaletteBytes(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
+  return bytes;
+}
+
+std::vector<Color> ExpectedPalette(const std::vector<std::uint8_t>& bytes) {
+  std::vector<Color> palette;
+  for (std::size_t i = 0; i < 256; ++i) palette.push_back(platform::MakeArgb(255, bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]));
+  return palette;
+}
+
+TEST(LoadPalette, ReadsTheFirst768BytesAsRedGreenBlueWithFullAlpha) {
+  for (const std::size_t size : {768u, 800u}) {
+    testing::ScratchFolder folder;
+    const std::vector<std::uint8_t> bytes = PaletteBytes(size);
+    const std::string path = folder.Write("palette.act", bytes);
+    ::chmod(path.c_str(), 0444);  // read-only is read as usual
+    EXPECT_EQ(TextureUtil::LoadPalette(folder.Path()), ExpectedPalette(bytes)) << size << " bytes";
+  }
+}
+
+TEST(LoadPalette, AShortFileIsAnEndOfStreamErrorNamingIt) {
+  testing::ScratchFolder folder;
+  const std::string path = folder.Write("palette.act", PaletteBytes(767));
+  try {
+    TextureUtil::LoadPalette(folder.Path());
+    FAIL() << "a 767-byte palette was read";
+  } catch (const platform::EndOfStreamException& error) {
+    EXPECT_NE(std::find(error.Details().begin(), error.Details().end(), "File: " + path), error.Details().end());
+  }
+}
+
+TEST(LoadPalette, AMissingFileIsTheFileSystemsError) {
+  testing::ScratchFolder folder;
+  EXPECT_THROW(TextureUtil::LoadPalette(folder.Path()), platform::FileNotFoundException);
+}
+
+}  // namespace
+}  // namespace core
