@@ -21,6 +21,10 @@ namespace BlueNoise {
 // (y mod 64) * 64 + (x mod 64). Generated data (tools/), never written.
 extern const std::array<std::int8_t, 4096> NoiseTable;
 
+// The amount by which pixel (x, y) is moved: the table entry scaled to -1 .. 1, plus -1/48 where
+// x + y is even and +1/48 where it is odd, times strength; single precision.
+float NoiseAmount(int x, int y, float strength);
+
 // Looks every pixel up again through ditherable.DitherColorIndex, with position x + y, and
 // rewrites indices in place. pixels and indices hold width * height row-major entries and every
 // index must name an entry of palette.

@@ -8,14 +8,16 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include <absl/container/flat_hash_map.h>
 
 #include "platform/imaging.h"
+#include "quantizer/ditherable.h"
 
 namespace quantizer {
 
-class PnnQuantizer {
+class PnnQuantizer : public Ditherable {
  public:
   // The RGB-to-YUV matrix of ITU-R BT.601: the luma row, then the U and V rows. Single precision
   // on purpose: where an entry is used as a double it is the widened float (0.587f is
@@ -30,7 +32,23 @@ class PnnQuantizer {
 
   // The 16-bit colour key of a value in the layout of the current image: ARGB4444 when it has
   // semi-transparent pixels, else ARGB1555 when it has a fully transparent pixel, else RGB565.
-  std::int32_t GetColorIndex(std::uint32_t argb) const;
+  std::int32_t GetColorIndex(std::uint32_t argb) const final;
+
+  // The overridable operations, in their fixed order. Palette indices returned by the three
+  // matching operations lie below the palette's length (0 for an empty palette).
+
+  // Full weighted search over alpha, red, green and blue; ties go to the highest index.
+  virtual std::uint16_t NearestColorIndex(std::span<const platform::Color> palette,
+                                          std::uint32_t pixel, std::int32_t position);
+  // Two-candidate search, alternating between near-equal candidates by the position's parity;
+  // transparent pixels and far results go to NearestColorIndex.
+  virtual std::uint16_t ClosestColorIndex(std::span<const platform::Color> palette,
+                                          std::uint32_t pixel, std::int32_t position);
+  // NearestColorIndex while dithering, else ClosestColorIndex.
+  std::uint16_t DitherColorIndex(std::span<const platform::Color> palette, std::uint32_t pixel,
+                                 std::int32_t position) override;
+
+  virtual ~PnnQuantizer() = default;
 
   // Candidate records of the two-candidate search: best index, second index, best error,
   // second error.

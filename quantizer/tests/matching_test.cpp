@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "quantizer/pnn_quantizer.h"
+
+namespace quantizer {
+namespace {
+
+using platform::Color;
+using platform::MakeArgb;
+
+Color Grey(std::uint8_t v) { return MakeArgb(255, v, v, v); }
+
+// The weights a request of more than 32 colours leaves: the luma row, widened.
+PnnQuantizer LumaQuantizer() {
+  PnnQuantizer quantizer;
+  quantizer.RedWeight = PnnQuantizer::YuvCoefficients[0][0];
+  quantizer.GreenWeight = PnnQuantizer::YuvCoefficients[0][1];
+  quantizer.BlueWeight = PnnQuantizer::YuvCoefficients[0][2];
+  quantizer.DitherEnabled = false;
+  return quantizer;
+}
+
+TEST(NearestColorIndexTest, EqualDistancesGoToTheHighestIndex) {
+  PnnQuantizer quantizer = LumaQuantizer();
+  const std::vector<Color> palette = {Grey(0), Grey(9), 0xFF102030, Grey(40), Grey(50),
+                                      0xFF102030, Grey(60)};
+  EXPECT_EQ(quantizer.NearestColorIndex(palette, 0xFF102030, 0), 5);
+}
+
+TEST(NearestColorIndexTest, AnswersAreCachedUnderThePixelValue) {
+  PnnQuantizer quantizer = LumaQuantizer();
+  EXPECT_EQ(quantizer.NearestColorIndex(std::vector<Color>{Grey(0), Grey(100)}, Grey(90), 0), 1);
+  // A later call with another palette still gets the stored answer.
+  EXPECT_EQ(quantizer.NearestColorIndex(std::vector<Color>{Grey(90), Grey(0)}, Grey(90), 1), 1);
+  EXPECT_EQ(quantizer.NearestCache.size(), 1u);
+}
+
+TEST(ColorMatchingTest, TransparentPixelsAreMatchedAsTheTransparentColour) {
+  const std::vector<Color> palette = {0xFF000000, 0x00FFFFFF, 0xFF102030};
+  for (const Color pixel : {0x00000000u, 0x01000000u, 0x0F000000u}) {
+    PnnQuantizer quantizer = LumaQuantizer();
+    quantizer.ClosestCache[pixel] = {2, 2, 0, 0};  // never consulted for a transparent pixel
+    EXPECT_EQ(quantizer.ClosestColorIndex(palette, pixel, 0), 1) << std::hex << pixel;
+    EXPECT_EQ(quantizer.NearestCache.count(pixel), 1u) << std::hex << pixel;
+    EXPECT_EQ(quantizer.NearestCache.count(0x00FFFFFF), 0u);
+  }
+  PnnQuantizer quantizer = LumaQuantizer();
+  EXPECT_EQ(quantizer.ClosestColorIndex(palette, 0x10000000, 0), 0);  // alpha 16: own search
+  EXPECT_EQ(quantizer.ClosestCache.count(0x10000000), 1u);
+}
+
+struct ClosestCase {
+  const char* name;
+  std::vector<Color> palette;
+  Color pixel;
+  std::array<std::uint16_t, 4> record;
+  std::uint16_t atEvenPosition;
+  std::uint16_t atOddPosition;
+};
+
+TEST(ClosestColorIndexTest, CandidateRecordsAndTheirChoice) {
+  const ClosestCase cases[] = {
+      // Both errors are just above 1 and truncate to 1; the tie alternates by parity.
+      {"near tie alternates", {Grey(0), Grey(2)}, Grey(1), {0, 1, 1, 1}, 1, 0},
+      // At entry 2 red and green alone (about 21286) reach the second error: the scan ends and
+      // entry 3, the exact colour, is never examined. 10000 is not below the limit 16, so the
+      // full search decides.
+      {"scan ends, far result goes to the full search",
+       {Grey(0), Grey(200), Grey(255), Grey(100)}, Grey(100), {0, 1, 10000, 10000}, 3, 3},
+      // The gap 8000 exceeds 0.67 * 8100, so the best candidate is taken; 100 is not below 8.
+      {"clear winner, still too far", {Grey(0), Grey(100)}, Grey(90), {1, 0, 100, 8100}, 1, 1},
+      // One entry: the second candidate is the best one.
+      {"single entry", {Grey(1)}, Grey(1), {0, 0, 0, 65535}, 0, 0},
+  };
+  for (const ClosestCase& c : cases) {
+    PnnQuantizer quantizer = LumaQuantizer();
+    EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 0), c.atEvenPosition) << c.name;
+    ASSERT_EQ(quantizer.ClosestCache.count(c.pixel), 1u) << c.name;
+    EXPECT_EQ(quantizer.ClosestCache[c.pixel], c.record) << c.name;
+    // The second call reuses the record and may take the other candidate.
+    EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 7), c.atOddPosition) << c.name;
+    EXPECT_EQ(quantizer.ClosestCache.size(), 1u) << c.name;
+  }
+}
+
+TEST(ClosestColorIndexTest, SemiTransparencyAddsTheAlphaTerm) {
+  PnnQuantizer quantizer = LumaQuantizer();
+  quantizer.HasSemiTransparency = true;
+  const std::vector<Color> palette = {0x80646464, 0xFF646464};
+  quantizer.ClosestColorIndex(palette, 0xFF646464, 0);
+  // 0.3333 * 127^2 = 5375.8 truncates to 5375.
+  EXPECT_EQ(quantizer.ClosestCache[0xFF646464], (std::array<std::uint16_t, 4>{1, 0, 0, 5375}));
+}
+
+TEST(DitherColorIndexTest, DitheringUsesOnlyTheFullSearch) {
+  PnnQuantizer quantizer = LumaQuantizer();
+  quantizer.DitherEnabled = true;
+  EXPECT_EQ(quantizer.DitherColorIndex(std::vector<Color>{Grey(0), Grey(2)}, Grey(1), 0), 1);
+  EXPECT_TRUE(quantizer.ClosestCache.empty());
+  EXPECT_EQ(quantizer.NearestCache.size(), 1u);
+
+  quantizer.DitherEnabled = false;
+  EXPECT_EQ(quantizer.DitherColorIndex(std::vector<Color>{Grey(0), Grey(2)}, Grey(1), 1), 0);
+  EXPECT_EQ(quantizer.ClosestCache.size(), 1u);
+}
+
+TEST(ColorMatchingTest, NoiseTableSelectsTheLumaWeightsByPosition) {
+  // Entry 0 differs in red by 10, entry 1 in green by 8: with the luma weights red counts less
+  // (29.9 against 37.6), with weights of 1.0 green does (64 against 100).
+  const std::vector<Color> palette = {MakeArgb(255, 0, 8, 0), MakeArgb(255, 10, 0, 0)};
+  const Color pixel = MakeArgb(255, 10, 8, 0);
+  auto unitWeights = [] {
+    PnnQuantizer quantizer;
+    quantizer.RedWeight = quantizer.GreenWeight = quantizer.BlueWeight = 1.0;
+    quantizer.AlphaWeight = 1.0;
+    return quantizer;
+  };
+  PnnQuantizer atLumaPosition = unitWeights();   // table entry 0 is -63
+  PnnQuantizer atPlainPosition = unitWeights();  // table entry 12 is -101
+  EXPECT_EQ(atLumaPosition.NearestColorIndex(palette, pixel, 0), 0);
+  EXPECT_EQ(atPlainPosition.NearestColorIndex(palette, pixel, 12), 1);
+  EXPECT_EQ(atPlainPosition.NearestColorIndex(palette, pixel, 4096 + 12), 1);
+  // The cached answer stands whatever the later position.
+  EXPECT_EQ(atLumaPosition.NearestColorIndex(palette, pixel, 12), 0);
+}
+
+TEST(ColorMatchingTest, EmptyPaletteGivesIndexZero) {
+  PnnQuantizer quantizer = LumaQuantizer();
+  const std::vector<Color> empty;
+  EXPECT_EQ(quantizer.ClosestColorIndex(empty, Grey(7), 0), 0);
+  EXPECT_EQ(quantizer.ClosestCache[Grey(7)], (std::array<std::uint16_t, 4>{0, 0, 65535, 65535}));
+  EXPECT_EQ(quantizer.NearestColorIndex(empty, Grey(8), 1), 0);
+  EXPECT_EQ(quantizer.NearestCache[Grey(8)], 0);
+  quantizer.DitherEnabled = true;
+  EXPECT_EQ(quantizer.DitherColorIndex(empty, Grey(9), 0), 0);
+}
+
+}  // namespace
+}  // namespace quantizer
