@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -28,14 +29,31 @@ class PnnQuantizer : public Ditherable {
       {0.615f, -0.51499f, -0.10001f},
   }};
 
+  // One occupied colour bin of the clustering (clustering.h).
+  struct Pnnbin;
+  // Turns a bin's pixel count into its merge weight; the four functions handed out are fixed.
+  using QuanFn = float (*)(float);
+
   PnnQuantizer() = default;
 
   // The 16-bit colour key of a value in the layout of the current image: ARGB4444 when it has
   // semi-transparent pixels, else ARGB1555 when it has a fully transparent pixel, else RGB565.
   std::int32_t GetColorIndex(std::uint32_t argb) const final;
 
-  // The overridable operations, in their fixed order. Palette indices returned by the three
-  // matching operations lie below the palette's length (0 for an empty palette).
+  // The overridable operations, in their fixed order.
+
+  // The weighting function for a requested count: rate > 0 square roots (truncated below 64
+  // colours), rate < 0 truncated cube roots, rate 0 the counts themselves.
+  virtual QuanFn GetQuanFn(int count, std::int16_t rate);
+  // Reduces the colours of pixels (at least one) to at most count entries of palette, which holds
+  // exactly count entries on entry. With fewer occupied colour bins than count, palette is
+  // replaced by a shorter one, count lowered to its length and "Maximum number of colors: "
+  // printed with it. Sets Proportion, and all four weights to 1.0 for far more bins than colours.
+  virtual void Pnnquan(std::span<const std::uint32_t> pixels, std::vector<platform::Color>& palette,
+                       int& count);
+
+  // Palette indices returned by the three matching operations lie below the palette's length
+  // (0 for an empty palette).
 
   // Full weighted search over alpha, red, green and blue; ties go to the highest index.
   virtual std::uint16_t NearestColorIndex(std::span<const platform::Color> palette,
@@ -49,6 +67,10 @@ class PnnQuantizer : public Ditherable {
                                  std::int32_t position) override;
 
   virtual ~PnnQuantizer() = default;
+
+  // Finds the cheapest merge partner of the bin at position among the live bins after it in the
+  // list, storing it in the bin's Nearest and the cost in its Error (infinity when none follows).
+  void Find_nn(std::span<Pnnbin> bins, int position) const;
 
   // Candidate records of the two-candidate search: best index, second index, best error,
   // second error.

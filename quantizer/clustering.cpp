@@ -1,0 +1,293 @@
+// Pairwise-nearest-neighbour clustering: colours are binned by a 16-bit key, and the pair of
+// bins whose merge costs least is merged again and again until the requested number is left.
+// Bin fields are single precision and costs double, in a fixed order: the palettes depend on it.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+#include <limits>
+
+#include "platform/errors.h"
+#include "quantizer/bitmap_utilities.h"
+#include "quantizer/blue_noise.h"
+#include "quantizer/checked_index.h"
+#include "quantizer/clustering.h"
+
+namespace quantizer {
+
+using platform::AlphaOf;
+using platform::BlueOf;
+using platform::Color;
+using platform::GreenOf;
+using platform::RedOf;
+using Pnnbin = PnnQuantizer::Pnnbin;
+
+namespace {
+
+constexpr std::size_t kKeyCount = 65536;
+// Bins whose noise entry is at or below this weigh the luma row into their merge costs.
+constexpr int kLumaNoiseLimit = -88;
+
+float Identity(float x) { return x; }
+float SquareRoot(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+float TruncatedSquareRoot(float x) {
+  return static_cast<float>(static_cast<int>(std::sqrt(static_cast<double>(x))));
+}
+// The whole part of the true cube root. std::cbrt can land just below an exact root (3375 gives
+// 14.999...), so the estimate is corrected against the cubes around it; counts are positive.
+float TruncatedCubeRoot(float x) {
+  const double value = x;
+  if (!(value > 0)) return static_cast<float>(static_cast<int>(std::cbrt(value)));
+  auto cube = [](double r) { return r * r * r; };
+  double root = std::trunc(std::cbrt(value));
+  while (cube(root + 1) <= value) ++root;
+  while (cube(root) > value) --root;
+  return static_cast<float>(root);
+}
+
+double Square(float v) { return static_cast<double>(v) * static_cast<double>(v); }
+
+// Moves the occupied bins, now holding their means, to the front in ascending key order;
+// returns their number.
+int CompactBins(std::vector<Pnnbin>& bins) {
+  int occupied = 0;
+  for (Pnnbin& bin : bins) {
+    if (bin.Count == 0) continue;
+    const float reciprocal = 1.0f / bin.Count;
+    bin.Alpha *= reciprocal;
+    bin.Red *= reciprocal;
+    bin.Green *= reciprocal;
+    bin.Blue *= reciprocal;
+    bins[static_cast<std::size_t>(occupied++)] = bin;
+  }
+  return occupied;
+}
+
+// The min-heap of bin positions on their Error; heap[0] holds the number of entries.
+class MergeHeap {
+ public:
+  MergeHeap(const std::vector<Pnnbin>& bins, int capacity)
+      : bins_(bins), heap_(static_cast<std::size_t>(capacity) + 1, 0) {}
+
+  int Top() const { return heap_[1]; }
+
+  // Appends a position and moves it up past parents of strictly greater error.
+  void Push(int position) {
+    const float error = ErrorOf(position);
+    int at = ++heap_[0];
+    for (; at > 1; at /= 2) {
+      const int parent = heap_[static_cast<std::size_t>(at / 2)];
+      if (ErrorOf(parent) <= error) break;
+      heap_[static_cast<std::size_t>(at)] = parent;
+    }
+    heap_[static_cast<std::size_t>(at)] = position;
+  }
+
+  // Drops the top entry: the last one takes its place and sinks.
+  void RemoveTop() {
+    heap_[1] = heap_[static_cast<std::size_t>(heap_[0]--)];
+    SinkTop();
+  }
+
+  // Lets the top entry sink below children of strictly smaller error; of two children of equal
+  // error the first is taken.
+  void SinkTop() {
+    const int position = heap_[1];
+    const float error = ErrorOf(position);
+    const int count = heap_[0];
+    int at = 1;
+    for (int child = 2; child <= count; child = 2 * at) {
+      if (child < count && ErrorOf(Entry(child)) > ErrorOf(Entry(child + 1))) ++child;
+      if (ErrorOf(Entry(child)) >= error) break;
+      heap_[static_cast<std::size_t>(at)] = Entry(child);
+      at = child;
+    }
+    heap_[static_cast<std::size_t>(at)] = position;
+  }
+
+ private:
+  int Entry(int element) const { return heap_[static_cast<std::size_t>(element)]; }
+  float ErrorOf(int position) const { return bins_[static_cast<std::size_t>(position)].Error; }
+
+  const std::vector<Pnnbin>& bins_;
+  std::vector<int> heap_;
+};
+
+// One merged mean: the count-weighted sum, rounded halves-to-even in double precision, over the
+// summed counts.
+float MergedMean(float count1, float mean1, float count2, float mean2, float reciprocal) {
+  const float sum = count1 * mean1 + count2 * mean2;
+  return static_cast<float>(std::nearbyint(static_cast<double>(sum))) * reciprocal;
+}
+
+// Merges the bin at position `from` into `into` and takes it out of the live list.
+void MergeInto(std::vector<Pnnbin>& bins, Pnnbin& into, int from, int merges) {
+  Pnnbin& other = bins[static_cast<std::size_t>(from)];
+  const float reciprocal = 1.0f / (into.Count + other.Count);
+  into.Alpha = MergedMean(into.Count, into.Alpha, other.Count, other.Alpha, reciprocal);
+  into.Red = MergedMean(into.Count, into.Red, other.Count, other.Red, reciprocal);
+  into.Green = MergedMean(into.Count, into.Green, other.Count, other.Green, reciprocal);
+  into.Blue = MergedMean(into.Count, into.Blue, other.Count, other.Blue, reciprocal);
+  into.Count += other.Count;
+  into.MergeStamp = merges;
+
+  bins[static_cast<std::size_t>(other.Previous)].Next = other.Next;
+  if (other.Next != 0) bins[static_cast<std::size_t>(other.Next)].Previous = other.Previous;
+  other.MergeStamp = Pnnbin::MergedAway;
+}
+
+std::uint8_t TruncatedComponent(float mean) {
+  return static_cast<std::uint8_t>(std::clamp(mean, 0.0f, 255.0f));
+}
+
+std::uint8_t RoundedComponent(float mean) {
+  return static_cast<std::uint8_t>(std::clamp(std::nearbyint(mean), 0.0f, 255.0f));
+}
+
+}  // namespace
+
+PnnQuantizer::QuanFn PnnQuantizer::GetQuanFn(int count, std::int16_t rate) {
+  if (rate > 0) return count < 64 ? &TruncatedSquareRoot : &SquareRoot;
+  if (rate < 0) return &TruncatedCubeRoot;
+  return &Identity;
+}
+
+void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Color>& palette,
+                           int& count) {
+  if (pixels.empty()) throw platform::ArgumentException("The image to quantize has no pixels.");
+  const bool hasTransparency = TransparentPixelIndex >= 0;
+
+  // Counting: transparent pixels all count as the transparent colour.
+  std::vector<Pnnbin> bins(kKeyCount);
+  for (const std::uint32_t pixel : pixels) {
+    const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
+    const std::int32_t key =
+        BitmapUtilities::GetARGBIndex(color, HasSemiTransparency, count < 64 || hasTransparency);
+    Pnnbin& bin = bins[static_cast<std::size_t>(key)];
+    bin.Alpha += static_cast<float>(AlphaOf(color));
+    bin.Red += static_cast<float>(RedOf(color));
+    bin.Green += static_cast<float>(GreenOf(color));
+    bin.Blue += static_cast<float>(BlueOf(color));
+    bin.Count += 1.0f;
+  }
+  const int occupied = CompactBins(bins);
+
+  // The weighting of counts, and for far more bins than colours plain unit weights.
+  std::int16_t rate = count < 16 ? -1 : 1;
+  Proportion = static_cast<double>(count) / occupied;
+  if (Proportion > 0.003 && Proportion < 0.005) rate = 0;
+  if (Proportion < 0.04 && GreenWeight < 1.0 &&
+      GreenWeight >= static_cast<double>(YuvCoefficients[0][1])) {
+    RedWeight = GreenWeight = BlueWeight = AlphaWeight = 1.0;
+    if (count >= 64) rate = 0;
+  }
+  const QuanFn quanFn = GetQuanFn(count, rate);
+
+  for (int p = 0; p + 1 < occupied; ++p) {
+    bins[static_cast<std::size_t>(p)].Next = p + 1;
+    bins[static_cast<std::size_t>(p) + 1].Previous = p;
+  }
+  for (int p = 0; p < occupied; ++p) {
+    Pnnbin& bin = bins[static_cast<std::size_t>(p)];
+    bin.Count = quanFn(bin.Count);
+  }
+
+  MergeHeap heap(bins, occupied);
+  for (int p = 0; p < occupied; ++p) {
+    Find_nn(bins, p);
+    heap.Push(p);
+  }
+
+  // A merge leaves the heap alone; the stamps mark entries gone stale, which are searched again
+  // (or dropped, for bins merged away) only when they reach the top.
+  for (int merges = 0; merges < occupied - count;) {
+    const int top = heap.Top();
+    Pnnbin& bin = bins[static_cast<std::size_t>(top)];
+    const Pnnbin& partner = bins[static_cast<std::size_t>(bin.Nearest)];
+    if (bin.SearchStamp >= bin.MergeStamp && partner.MergeStamp <= bin.SearchStamp) {
+      MergeInto(bins, bin, bin.Nearest, ++merges);
+    } else if (bin.MergeStamp == Pnnbin::MergedAway) {
+      heap.RemoveTop();
+    } else {
+      Find_nn(bins, top);
+      bin.SearchStamp = merges;
+      heap.SinkTop();
+    }
+  }
+
+  if (occupied < count) palette = std::vector<Color>(static_cast<std::size_t>(occupied));
+
+  // The live bins in list order give the entries; a fully transparent one hands entry 0 its
+  // place and takes entry 0 for the transparent colour.
+  const bool roundAlpha = HasSemiTransparency || hasTransparency;
+  int written = 0;
+  for (int p = 0;; p = bins[static_cast<std::size_t>(p)].Next) {
+    const Pnnbin& bin = bins[static_cast<std::size_t>(p)];
+    const std::uint8_t alpha = roundAlpha ? RoundedComponent(bin.Alpha) : 255;
+    Color& entry = At(palette, written);
+    entry = platform::MakeArgb(alpha, TruncatedComponent(bin.Red), TruncatedComponent(bin.Green),
+                               TruncatedComponent(bin.Blue));
+    if (hasTransparency && alpha == 0) {
+      entry = palette[0];
+      palette[0] = TransparentColor;
+    }
+    ++written;
+    if (bin.Next == 0) break;
+  }
+
+  if (written < count) {
+    count = written;
+    std::cout << "Maximum number of colors: " << palette.size() << "\n";
+  }
+}
+
+void PnnQuantizer::Find_nn(std::span<Pnnbin> bins, int position) const {
+  Pnnbin& bin = bins[static_cast<std::size_t>(position)];
+  // Rows of the YUV table that enter the cost: all three for bins whose noise entry is low,
+  // else the chroma rows, or none while the green weight is below the luma one.
+  int startRow = 0;
+  if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit)
+    startRow = static_cast<double>(YuvCoefficients[0][1]) > GreenWeight ? 3 : 1;
+  if (HasSemiTransparency) startRow = 1;
+
+  double bestCost = 1e100;
+  int partner = 0;
+  for (int i = bin.Next; i != 0; i = bins[static_cast<std::size_t>(i)].Next) {
+    const Pnnbin& candidate = bins[static_cast<std::size_t>(i)];
+    const double pairWeight =
+        static_cast<double>(bin.Count * candidate.Count / (bin.Count + candidate.Count));
+    // Passed over on the pair weight alone, even where its full cost would be lower.
+    if (pairWeight >= bestCost) continue;
+
+    const float dAlpha = candidate.Alpha - bin.Alpha;
+    const float dRed = candidate.Red - bin.Red;
+    const float dGreen = candidate.Green - bin.Green;
+    const float dBlue = candidate.Blue - bin.Blue;
+    double cost = 0;
+    // Adds one term; false as soon as the cost reaches the best one.
+    auto add = [&](double term) {
+      cost += term;
+      return cost < bestCost;
+    };
+    const double plain = (1 - MixRatio) * pairWeight;
+    const double mixed = MixRatio * pairWeight;
+    if (HasSemiTransparency && !add(plain * AlphaWeight * Square(dAlpha))) continue;
+    if (!add(plain * RedWeight * Square(dRed)) || !add(plain * GreenWeight * Square(dGreen)) ||
+        !add(plain * BlueWeight * Square(dBlue)))
+      continue;
+    bool cheaper = true;
+    for (int row = startRow; row < 3 && cheaper; ++row) {
+      const auto& yuv = YuvCoefficients[static_cast<std::size_t>(row)];
+      cheaper = add(mixed * Square(yuv[0] * dRed)) && add(mixed * Square(yuv[1] * dGreen)) &&
+                add(mixed * Square(yuv[2] * dBlue));
+    }
+    if (!cheaper) continue;
+    bestCost = cost;
+    partner = i;
+  }
+  // The last live bin has no candidate: infinite error, and it is merged only as a partner.
+  bin.Error = partner == 0 ? std::numeric_limits<float>::infinity() : static_cast<float>(bestCost);
+  bin.Nearest = partner;
+}
+
+}  // namespace quantizer
