@@ -1,0 +1,66 @@
+// The pixel-mapping pass: every pixel of the image is visited once along a Gilbert curve (a
+// Hilbert curve for any rectangle), corrected by the weighted errors of the pixels visited just
+// before it, mapped to a palette entry, and its own error queued for the next ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/imaging.h"
+#include "quantizer/ditherable.h"
+
+namespace quantizer {
+
+class GilbertCurve {
+ public:
+  // One colour's components as floats, in the order red, green, blue, alpha: a pixel's running
+  // values while it is processed, its error once it is queued.
+  struct ErrorBox {
+    ErrorBox() = default;
+    explicit ErrorBox(std::uint32_t argb);
+
+    std::array<float, 4> Values{};
+  };
+
+  // Maps every pixel of the width x height image and returns one entry per element of pixels:
+  // the chosen palette index, or for palettes of more than 256 colours the chosen colour's
+  // 16-bit key. A weight below 0.01 lengthens the error queue from 9 to 25 pixels.
+  static std::vector<std::int32_t> Dither(int width, int height,
+                                          std::span<const std::uint32_t> pixels,
+                                          std::span<const platform::Color> palette,
+                                          Ditherable& quantizer, double weight);
+
+  GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,
+               std::span<const platform::Color> palette, std::span<std::int32_t> indices,
+               Ditherable& quantizer, double weight);
+
+  // Sets the weights, fills the queue with empty errors and walks the whole rectangle from (0, 0).
+  void Run();
+
+  // Weight of each queue position, the oldest first.
+  const std::vector<float>& Weights() const { return weights_; }
+  std::uint8_t QueueLength() const { return queueLength_; }
+
+ private:
+  // Walks the rectangle at (x, y) with major side (ax, ay) and minor side (bx, by).
+  void Generate2d(int x, int y, int ax, int ay, int bx, int by);
+  void DitherPixel(int x, int y);
+
+  int width_;
+  int height_;
+  std::span<const std::uint32_t> pixels_;
+  std::span<const platform::Color> palette_;
+  std::span<std::int32_t> indices_;
+  Ditherable& quantizer_;
+  std::uint8_t queueLength_;
+  // The errors of the last queueLength_ pixels as a ring; errorHead_ is the oldest.
+  std::vector<ErrorBox> errorQueue_;
+  std::size_t errorHead_ = 0;
+  std::vector<float> weights_;
+  // Palette index + 1 decided per colour key, for palettes of at most 32 colours; 0 = undecided.
+  std::vector<std::int32_t> keyLookup_;
+};
+
+}  // namespace quantizer
