@@ -1,5 +1,6 @@
 #include "platform/codecs_common.h"
 
+#include <limits>
 #include <string>
 
 #include "platform/errors.h"
@@ -10,6 +11,13 @@ void ThrowCodecError(std::string_view codec, std::string_view message) {
   ImagingException error("A generic error occurred in GDI+.");
   error.AddDetail(std::string(codec) + ": " + std::string(message));
   throw error;
+}
+
+std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
+  const std::uint64_t stride = (std::uint64_t{width} * GetPixelFormatSize(format) + 31) / 32 * 4;
+  if (stride > kLimit || stride * height > kLimit) throw OutOfMemoryException("Out of memory.");
+  return std::make_unique<Bitmap>(static_cast<int>(width), static_cast<int>(height), format);
 }
 
 std::vector<Color> GreyscalePalette(int bitDepth) {

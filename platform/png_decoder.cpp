@@ -209,9 +209,7 @@ std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
 
   const PngHeader header = GetHeader(reader);
   const PngLayout layout = ChooseLayout(header);
-  // Refuses an image too large for a bitmap before any pixel memory is taken.
-  auto bitmap = std::make_unique<Bitmap>(static_cast<int>(header.width),
-                                         static_cast<int>(header.height), layout.format);
+  auto bitmap = NewDecodedBitmap(header.width, header.height, layout.format);
 
   int passes = 1;
   std::size_t rowBytes = 0;

@@ -1,0 +1,119 @@
+#include "platform/jpeg_decoder.h"
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/codecs_common.h"
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kCodec = "libjpeg";
+
+// What libjpeg's callbacks reach: plain C data only, since an error jumps back across it.
+struct JpegDecodeContext {
+  jpeg_decompress_struct decoder;
+  jpeg_error_mgr errors;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JumpOnJpegError(j_common_ptr common) {
+  auto* context = static_cast<JpegDecodeContext*>(common->client_data);
+  common->err->format_message(common, context->message);
+  std::longjmp(context->jump, 1);
+}
+
+// A warning about damaged data (premature end, bad Huffman code, ...) ends the decoding
+// like an error; notes on unusual but harmless headers and trace messages do not.
+void OnJpegMessage(j_common_ptr common, int level) {
+  if (level >= 0) return;
+  const int code = common->err->msg_code;
+  if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+  JumpOnJpegError(common);
+}
+
+// The two functions below run libjpeg under a setjmp frame. They hold no object with a
+// destructor, so the error callback's longjmp skips nothing; false means libjpeg failed
+// and left its message in the context.
+
+bool ReadHeader(JpegDecodeContext* context, const std::uint8_t* data, std::size_t size) {
+  if (setjmp(context->jump)) return false;
+  jpeg_create_decompress(&context->decoder);
+  jpeg_mem_src(&context->decoder, data, size);
+  jpeg_read_header(&context->decoder, TRUE);
+  return true;
+}
+
+// Decodes the rows straight into the bitmap's memory and reads on to the end of the image.
+bool ReadRows(JpegDecodeContext* context, int components, std::uint8_t* scan0, std::size_t stride) {
+  if (setjmp(context->jump)) return false;
+  jpeg_decompress_struct* decoder = &context->decoder;
+  jpeg_start_decompress(decoder);
+  if (decoder->output_components != components || decoder->output_width != decoder->image_width ||
+      decoder->output_height != decoder->image_height) {
+    std::snprintf(context->message, sizeof context->message, "unexpected output layout");
+    return false;
+  }
+  while (decoder->output_scanline < decoder->output_height) {
+    JSAMPROW row = scan0 + decoder->output_scanline * stride;
+    if (jpeg_read_scanlines(decoder, &row, 1) != 1) {
+      std::snprintf(context->message, sizeof context->message, "decoding stopped before the last row");
+      return false;
+    }
+  }
+  jpeg_finish_decompress(decoder);
+  return true;
+}
+
+class JpegDecoderGuard {
+ public:
+  explicit JpegDecoderGuard(JpegDecodeContext& context) : context_(context) {}
+  JpegDecoderGuard(const JpegDecoderGuard&) = delete;
+  JpegDecoderGuard& operator=(const JpegDecoderGuard&) = delete;
+  // Also safe when creating the decoder failed half-way: it then holds no memory manager.
+  ~JpegDecoderGuard() { jpeg_destroy_decompress(&context_.decoder); }
+
+ private:
+  JpegDecodeContext& context_;
+};
+
+}  // namespace
+
+bool HasJpegSignature(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes) {
+  JpegDecodeContext context{};
+  context.decoder.err = jpeg_std_error(&context.errors);
+  context.errors.error_exit = JumpOnJpegError;
+  context.errors.emit_message = OnJpegMessage;
+  context.decoder.client_data = &context;
+  JpegDecoderGuard guard(context);
+  if (!ReadHeader(&context, bytes.data(), bytes.size())) ThrowCodecError(kCodec, context.message);
+
+  jpeg_decompress_struct& decoder = context.decoder;
+  const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
+  if (!grey && decoder.jpeg_color_space != JCS_YCbCr && decoder.jpeg_color_space != JCS_RGB)
+    ThrowCodecError(kCodec, "the image's colour space (CMYK, YCCK or unknown) cannot be converted to RGB");
+  decoder.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+
+  auto bitmap = NewDecodedBitmap(decoder.image_width, decoder.image_height,
+                                 grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB);
+  {
+    BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, bitmap->Format());
+    if (!ReadRows(&context, grey ? 1 : 3, pixels.Scan0(), static_cast<std::size_t>(pixels.Stride())))
+      ThrowCodecError(kCodec, context.message);
+  }
+  if (grey) bitmap->SetPalette(GreyscalePalette(8));
+  return bitmap;
+}
+
+}  // namespace platform
