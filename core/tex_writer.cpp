@@ -85,7 +85,7 @@ void CheckImage(const CMerlinImage& image, const Place& place) {
       for (const std::int32_t row : {span.Start, span.End}) {
         if (!ScaledRowFitsU16(row, place.level))
           Refuse(place, "has a span in column " + std::to_string(x) + " at row " + std::to_string(row) +
-                            ", which is stored as row x 2^level and must come to 0 to 65535.");
+                            "; a row is stored as row x 2^level, which must lie from 0 to 65535.");
       }
     }
   }
