@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "error_details.h"
 #include "platform/errors.h"
 #include "scratch_folder.h"
 
@@ -43,7 +43,7 @@ TEST(LoadPalette, AShortFileIsAnEndOfStreamErrorNamingIt) {
     TextureUtil::LoadPalette(folder.Path());
     FAIL() << "a 767-byte palette was read";
   } catch (const platform::EndOfStreamException& error) {
-    EXPECT_NE(std::find(error.Details().begin(), error.Details().end(), "File: " + path), error.Details().end());
+    EXPECT_TRUE(testing::NamesFile(error, path));
   }
 }
 

@@ -1,0 +1,31 @@
+// Steps that checking and loading a texture file share.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/imaging.h"
+
+namespace core {
+
+// Reads the whole file and decodes it; the content decides the image format.
+std::unique_ptr<platform::Bitmap> DecodeTextureFile(const std::string& path);
+
+// A 32-bit ARGB copy at the image's size: filled with Transparent, the image drawn over it.
+std::unique_ptr<platform::Bitmap> CopyOntoTransparent(const platform::Bitmap& image);
+
+// Runs the work for one texture file. An error on the way gets a line naming the file, so
+// that users with hundreds of textures learn which one failed; the error itself goes on.
+template <typename Work>
+decltype(auto) NamingFileOnError(const std::string& path, Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (platform::Exception& error) {
+    error.AddDetail("File: " + path);
+    throw;
+  }
+}
+
+}  // namespace core
