@@ -129,8 +129,12 @@ std::vector<std::string> ListFileNames(const std::string& folder) {
     ThrowFileError(errno, folder);
   }
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(directory.get())) {
+  for (;;) {
+    // readdir reports a failure only through errno, which the stat of a link (one leading
+    // nowhere, say) may have set meanwhile.
+    errno = 0;
+    const dirent* entry = ::readdir(directory.get());
+    if (!entry) break;
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool isFolder = entry->d_type == DT_DIR;

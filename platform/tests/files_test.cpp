@@ -1,0 +1,268 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/tests/test_files.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test_support::FolderEntries;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
+using test_support::WriteFileBytes;
+using test_support::WriteFileText;
+
+std::string CurrentFolder() { return std::filesystem::current_path().string(); }
+
+Bytes Text(std::string_view text) { return {text.begin(), text.end()}; }
+
+Bytes Pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+  return bytes;
+}
+
+// Runs the call and returns the message of the error of kind E that it raises.
+template <typename E, typename Call>
+std::string MessageOf(Call&& call) {
+  try {
+    call();
+  } catch (const E& error) {
+    return error.Message();
+  }
+  ADD_FAILURE() << "no error of the expected kind";
+  return {};
+}
+
+// --- Paths -----------------------------------------------------------------------------------
+
+TEST(GetFullPathTest, MakesRelativePathsAbsoluteAndNormalisesThem) {
+  EXPECT_EQ(GetFullPath("textures"), CurrentFolder() + "/textures");
+  EXPECT_EQ(GetFullPath("a/./b/../c.png"), CurrentFolder() + "/a/c.png");
+  EXPECT_EQ(GetFullPath("/srv//packs/../maps/x.tex"), "/srv/maps/x.tex");
+}
+
+TEST(GetFullPathTest, KeepsATrailingSeparator) {
+  EXPECT_EQ(GetFullPath("textures/text1/"), CurrentFolder() + "/textures/text1/");
+  EXPECT_EQ(GetFullPath("/srv/out/"), "/srv/out/");
+}
+
+TEST(GetFullPathTest, RefusesEmptyAndBlankPaths) {
+  for (const char* path : {"", " ", "  \t "})
+    EXPECT_EQ(MessageOf<ArgumentException>([&] { GetFullPath(path); }), "The path is empty.") << '"' << path << '"';
+}
+
+struct DirectoryNameCase {
+  const char* path;
+  std::optional<std::string> folder;
+};
+
+class GetDirectoryNameTest : public testing::TestWithParam<DirectoryNameCase> {};
+
+TEST_P(GetDirectoryNameTest, GivesTheFolderPart) {
+  EXPECT_EQ(GetDirectoryName(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GetDirectoryNameTest,
+                         testing::Values(DirectoryNameCase{"/srv/packs/text1.tex", "/srv/packs"},
+                                         DirectoryNameCase{"/srv/packs/", "/srv/packs"},
+                                         DirectoryNameCase{"/text1.tex", "/"},
+                                         DirectoryNameCase{"//text1.tex", "/"},
+                                         DirectoryNameCase{"text1.tex", ""},
+                                         DirectoryNameCase{"/", std::nullopt},
+                                         DirectoryNameCase{"//", std::nullopt}));
+
+TEST(PathPartsTest, CombineAndGetFileNameJoinAndSplitAtOneSeparator) {
+  EXPECT_EQ(Combine("/srv/in", "a_T.png"), "/srv/in/a_T.png");
+  EXPECT_EQ(Combine("/srv/in/", "a_T.png"), "/srv/in/a_T.png");
+  EXPECT_EQ(Combine("", "a_T.png"), "a_T.png");
+  EXPECT_EQ(GetFileName("/srv/in/a_T.png"), "a_T.png");
+  EXPECT_EQ(GetFileName("a_T.png"), "a_T.png");
+  EXPECT_EQ(GetFileName("/srv/in/"), "");
+}
+
+// --- Folders ----------------------------------------------------------------------------------
+
+TEST(ListFileNamesTest, ListsTheFolderOwnFilesHiddenOnesTooButNoFolders) {
+  ScratchFolder folder;
+  WriteFileText(folder.File("a_T.png"), "a");
+  WriteFileText(folder.File(".hidden_T.png"), "h");
+  std::filesystem::create_directory(folder.File("b_T.png"));
+  WriteFileText(folder.File("b_T.png/inner_T.png"), "i");
+  std::filesystem::create_symlink(folder.File("a_T.png"), folder.File("link_T.png"));
+  std::filesystem::create_directory_symlink(folder.File("b_T.png"), folder.File("folderlink_T.png"));
+
+  std::vector<std::string> names = ListFileNames(folder.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden_T.png", "a_T.png", "link_T.png"}));
+}
+
+// Telling whether a link leads to a folder fails for a link that leads nowhere; that must
+// not pass for a failure to read the folder.
+TEST(ListFileNamesTest, ListsALinkThatLeadsNowhere) {
+  ScratchFolder folder;
+  std::filesystem::create_symlink(folder.File("gone_T.png"), folder.File("dangling_T.png"));
+  WriteFileText(folder.File("z_T.png"), "z");
+  std::vector<std::string> names = ListFileNames(folder.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dangling_T.png", "z_T.png"}));
+}
+
+TEST(ListFileNamesTest, AMissingFolderOrAFileIsADirectoryNotFoundErrorNamingIt) {
+  ScratchFolder folder;
+  WriteFileText(folder.File("file"), "x");
+  for (const std::string& path : {folder.File("missing"), folder.File("file")}) {
+    const std::string message = MessageOf<DirectoryNotFoundException>([&] { ListFileNames(path); });
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+  }
+}
+
+TEST(CreateDirectoriesTest, CreatesMissingParentsAndAcceptsAnExistingFolder) {
+  ScratchFolder folder;
+  const std::string nested = folder.File("a/b/c");
+  CreateDirectories(nested);
+  EXPECT_TRUE(IsDirectory(nested));
+  EXPECT_NO_THROW(CreateDirectories(nested));
+}
+
+TEST(CreateDirectoriesTest, AFileInTheWayIsAnIOError) {
+  ScratchFolder folder;
+  WriteFileText(folder.File("a"), "x");
+  EXPECT_THROW(CreateDirectories(folder.File("a")), IOException);
+  EXPECT_THROW(CreateDirectories(folder.File("a/b")), IOException);
+}
+
+// --- Reading ------------------------------------------------------------------------------------
+
+class ReadAllBytesTest : public testing::TestWithParam<std::size_t> {};
+
+// Sizes around the 64 KiB read buffer.
+TEST_P(ReadAllBytesTest, ReadsTheWholeFile) {
+  ScratchFolder folder;
+  const Bytes content = Pattern(GetParam());
+  WriteFileBytes(folder.File("data"), content);
+  EXPECT_EQ(ReadAllBytes(folder.File("data")), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadAllBytesTest, testing::Values(0, 1, 65535, 65536, 65537, 200000));
+
+TEST(ReadAllBytesErrorTest, NamesTheMissingFileOrFolder) {
+  ScratchFolder folder;
+  const std::string missingFile = folder.File("missing.png");
+  EXPECT_NE(MessageOf<FileNotFoundException>([&] { ReadAllBytes(missingFile); }).find(missingFile), std::string::npos);
+  const std::string inMissingFolder = folder.File("nowhere/missing.png");
+  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReadAllBytes(inMissingFolder); }).find(inMissingFolder),
+            std::string::npos);
+  EXPECT_THROW(ReadAllBytes(folder.Path()), UnauthorizedAccessException);
+}
+
+TEST(FileReaderTest, PiecewiseReadsAcrossTheBufferGiveTheContentInOrder) {
+  ScratchFolder folder;
+  const Bytes content = Pattern(150000);
+  WriteFileBytes(folder.File("data"), content);
+  FileReader reader(folder.File("data"));
+  Bytes read;
+  for (std::size_t piece : {7u, 65536u, 1u, 70000u, 100000u}) {
+    Bytes buffer(piece);
+    buffer.resize(reader.Read(buffer.data(), piece));
+    read.insert(read.end(), buffer.begin(), buffer.end());
+  }
+  EXPECT_EQ(read, content);
+  std::uint8_t byte;
+  EXPECT_EQ(reader.Read(&byte, 1), 0u);
+}
+
+// --- Replacing a file --------------------------------------------------------------------------
+
+TEST(ReplacingFileWriterTest, ReplacesTheFileOnlyAtCommitAndLeavesNoTemporary) {
+  ScratchFolder folder;
+  const std::string path = folder.File("pack.tex");
+  WriteFileText(path, "old");
+  const Bytes big = Pattern(10000);
+  {
+    ReplacingFileWriter writer(path);
+    writer.Write(Text("head"));
+    writer.Write(big);
+    writer.Write("end", 3);
+    EXPECT_EQ(ReadFileBytes(path), Text("old"));
+    writer.Commit();
+  }
+  Bytes expected = Text("head");
+  expected.insert(expected.end(), big.begin(), big.end());
+  expected.insert(expected.end(), {'e', 'n', 'd'});
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"pack.tex"});
+}
+
+TEST(ReplacingFileWriterTest, WithoutCommitNothingChangesAndNoTemporaryStays) {
+  ScratchFolder folder;
+  WriteFileText(folder.File("old.tex"), "old");
+  {
+    ReplacingFileWriter existing(folder.File("old.tex"));
+    existing.Write(Pattern(9000));
+    ReplacingFileWriter fresh(folder.File("new.tex"));
+    fresh.Write(Text("new"));
+  }
+  EXPECT_EQ(ReadFileBytes(folder.File("old.tex")), Text("old"));
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"old.tex"});
+}
+
+TEST(ReplacingFileWriterTest, AFullDiskLeavesTheExistingFileAsItWas) {
+  ScratchFolder folder;
+  const std::string path = folder.File("pack.tex");
+  const Bytes old = Pattern(3000);
+  WriteFileBytes(path, old);
+  const int status = test_support::RunWithFileSizeLimit(8192, [&] {
+    try {
+      ReplacingFileWriter writer(path);
+      writer.Write(Pattern(100000));
+      writer.Commit();
+      return 1;
+    } catch (const IOException& error) {
+      return error.Message().find(path) != std::string::npos ? 0 : 2;
+    }
+  });
+  EXPECT_EQ(status, 0) << "1: written, 2: the error does not name the file, 99: another error";
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"pack.tex"});
+}
+
+TEST(ReplacingFileWriterTest, KeepsTheReplacedFilePermissions) {
+  ScratchFolder folder;
+  const std::string path = folder.File("pack.tex");
+  WriteFileText(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  ReplacingFileWriter writer(path);
+  writer.Write(Text("new"));
+  writer.Commit();
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+TEST(ReplacingFileWriterTest, RefusesAReadOnlyFileAFolderAndAMissingFolder) {
+  ScratchFolder folder;
+  const std::string readOnly = folder.File("locked.tex");
+  WriteFileText(readOnly, "old");
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  EXPECT_THROW(ReplacingFileWriter{readOnly}, UnauthorizedAccessException);
+  EXPECT_EQ(ReadFileBytes(readOnly), Text("old"));
+  EXPECT_THROW(ReplacingFileWriter{folder.Path()}, UnauthorizedAccessException);
+  const std::string inMissingFolder = folder.File("nowhere/pack.tex");
+  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReplacingFileWriter writer(inMissingFolder); })
+                .find(inMissingFolder),
+            std::string::npos);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"locked.tex"});
+}
+
+}  // namespace
+}  // namespace platform
