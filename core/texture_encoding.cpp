@@ -5,6 +5,7 @@
 
 #include "core/mipmaps.h"
 #include "core/opacity.h"
+#include "platform/errors.h"
 
 namespace core::TextureUtil {
 
@@ -23,6 +24,7 @@ std::vector<CMerlinTexture> CreateTextures(const std::vector<Texture>& textures,
 }
 
 CMerlinTexture CreateTexture(const Texture& texture, PaletteColorLookup& lookup) {
+  if (!texture.Bitmap) throw platform::ArgumentNullException("texture.Bitmap");
   CMerlinTexture record{texture.Name, {}, texture.IsDecal};
   // The whole chain exists before its first level is encoded.
   const MipmapChain chain = CreateMipmaps(*texture.Bitmap);

@@ -7,6 +7,7 @@
 
 #include "bitmap_fixtures.h"
 #include "core/mipmaps.h"
+#include "platform/errors.h"
 
 namespace core {
 namespace {
@@ -101,6 +102,11 @@ TEST(CreateTexture, EncodesEveryLevelOfTheChainAndLeavesTheTextureAsItWas) {
   EXPECT_EQ(record.Images[1].Width, 8);
   EXPECT_EQ(record.Images[1].Height, 4);
   EXPECT_EQ(testing::ReadPixels(*texture.Bitmap), pixels);
+}
+
+TEST(CreateTexture, ATextureWithoutBitmapIsRefused) {
+  PaletteColorLookup lookup(testing::GreyscalePalette());
+  EXPECT_THROW(TextureUtil::CreateTexture(Texture{"EMPTY", nullptr, false}, lookup), platform::ArgumentNullException);
 }
 
 class ProcessEvents : public ::testing::Test {
