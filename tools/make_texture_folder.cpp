@@ -1,0 +1,256 @@
+// Writes a folder of procedural PNG textures for the packer: the README's sample folder, or,
+// with --megapixels, a benchmark folder of many textures of mixed sizes and rich colour
+// content. The output depends only on the arguments.
+//
+//   make_texture_folder <folder>                        the sample folder
+//   make_texture_folder <folder> --megapixels N [--atlas <file.png>]
+//                                                       a benchmark folder of about N million
+//                                                       pixels, and optionally one atlas PNG
+//                                                       holding the same pixels
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/codecs.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/imaging.h"
+
+namespace {
+
+using platform::Bitmap;
+using platform::Color;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {  // splitmix64
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::uint8_t Clamp(double v) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
+
+// Smooth value noise on a lattice of the given cell size, 0 to 1, periodic over 256 cells.
+class ValueNoise {
+ public:
+  explicit ValueNoise(Random& random) {
+    for (double& v : lattice_) v = random.Unit();
+  }
+  double At(double x, double y) const {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = Smooth(x - x0), fy = Smooth(y - y0);
+    const double top = Mix(Cell(x0, y0), Cell(x0 + 1, y0), fx);
+    const double bottom = Mix(Cell(x0, y0 + 1), Cell(x0 + 1, y0 + 1), fx);
+    return Mix(top, bottom, fy);
+  }
+  // Several octaves: detail at every scale, like a photograph of stone or bark.
+  double Fractal(double x, double y, int octaves) const {
+    double sum = 0, weight = 0.5, norm = 0;
+    for (int i = 0; i < octaves; ++i, x *= 2, y *= 2, weight *= 0.5) {
+      sum += weight * At(x, y);
+      norm += weight;
+    }
+    return sum / norm;
+  }
+
+ private:
+  static double Smooth(double t) { return t * t * (3 - 2 * t); }
+  static double Mix(double a, double b, double t) { return a + (b - a) * t; }
+  double Cell(int x, int y) const { return lattice_[(x & 255) + 256 * (y & 255)]; }
+  double lattice_[256 * 256];
+};
+
+using Painter = std::function<Color(int x, int y)>;
+
+std::unique_ptr<Bitmap> Paint(int width, int height, const Painter& painter) {
+  auto bitmap = std::make_unique<Bitmap>(width, height, platform::PixelFormat32bppARGB);
+  platform::BitmapLock pixels = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride();
+    for (int x = 0; x < width; ++x) {
+      const Color c = painter(x, y);
+      row[4 * x] = platform::BlueOf(c);
+      row[4 * x + 1] = platform::GreenOf(c);
+      row[4 * x + 2] = platform::RedOf(c);
+      row[4 * x + 3] = platform::AlphaOf(c);
+    }
+  }
+  return bitmap;
+}
+
+struct Palette3 {
+  double r[3], g[3], b[3];
+};
+
+Palette3 RandomTones(Random& random) {
+  Palette3 p;
+  for (int i = 0; i < 3; ++i) {
+    p.r[i] = 255 * random.Unit();
+    p.g[i] = 255 * random.Unit();
+    p.b[i] = 255 * random.Unit();
+  }
+  return p;
+}
+
+// Blends three tones along t in 0..1.
+Color Tone(const Palette3& p, double t, std::uint8_t alpha = 255) {
+  const int i = t < 0.5 ? 0 : 1;
+  const double f = t < 0.5 ? t * 2 : (t - 0.5) * 2;
+  return platform::MakeArgb(alpha, Clamp(p.r[i] + (p.r[i + 1] - p.r[i]) * f),
+                            Clamp(p.g[i] + (p.g[i + 1] - p.g[i]) * f), Clamp(p.b[i] + (p.b[i + 1] - p.b[i]) * f));
+}
+
+enum class Kind { Gradient, Checker, Noise, Stone, CutOut, Glow };
+
+Painter MakePainter(Kind kind, int width, int height, Random& random, const ValueNoise& noise) {
+  const Palette3 tones = RandomTones(random);
+  const double ox = 256 * random.Unit(), oy = 256 * random.Unit();
+  const double scale = 4.0 + 12.0 * random.Unit();
+  const double w = width, h = height;
+  switch (kind) {
+    case Kind::Gradient:
+      return [=](int x, int y) { return Tone(tones, (x / w + y / h) / 2); };
+    case Kind::Checker: {
+      const int cell = std::max(2, width / 8);
+      // Every fifth cell is a hole, so the texture has transparent spans.
+      return [=](int x, int y) {
+        const int cx = x / cell, cy = y / cell;
+        if ((cx + 3 * cy) % 5 == 4) return Color{0x00FF00FF};
+        return Tone(tones, ((cx + cy) % 2) ? 0.15 : 0.85);
+      };
+    }
+    case Kind::Noise:
+      return [=, &noise](int x, int y) { return Tone(tones, noise.At(ox + x * scale / w, oy + y * scale / h)); };
+    case Kind::Stone:
+      return [=, &noise](int x, int y) {
+        const double t = noise.Fractal(ox + x * scale / w, oy + y * scale / h, 6);
+        const double shade = noise.Fractal(oy + x * 2 * scale / w, ox + y * 2 * scale / h, 4);
+        const Color c = Tone(tones, t);
+        return platform::MakeArgb(255, Clamp(platform::RedOf(c) * (0.6 + 0.6 * shade)),
+                                  Clamp(platform::GreenOf(c) * (0.6 + 0.6 * shade)),
+                                  Clamp(platform::BlueOf(c) * (0.6 + 0.6 * shade)));
+      };
+    case Kind::CutOut:
+      // A leaf-like shape with a soft edge on a transparent ground.
+      return [=, &noise](int x, int y) {
+        const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+        const double edge = 0.42 - std::sqrt(dx * dx + dy * dy) + 0.08 * (noise.At(ox + x * 8 / w, oy + y * 8 / h) - 0.5);
+        if (edge <= 0) return Color{0x00000000};
+        const auto alpha = static_cast<std::uint8_t>(edge > 0.03 ? 255 : 255 * edge / 0.03);
+        return Tone(tones, noise.Fractal(ox + x * scale / w, oy + y * scale / h, 4), alpha);
+      };
+    case Kind::Glow:
+      return [=](int x, int y) {
+        const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+        const double d = std::fmin(1.0, 2 * std::sqrt(dx * dx + dy * dy));
+        return Tone(tones, d, Clamp(255 * (1 - d * d)));
+      };
+  }
+  return {};
+}
+
+struct Entry {
+  std::string fileName;
+  int width;
+  int height;
+  Kind kind;
+};
+
+std::vector<Entry> SampleFolder() {
+  return {
+      {"stone_wall_T.png", 512, 512, Kind::Stone},   {"sky_gradient_T.png", 256, 128, Kind::Gradient},
+      {"floor_checker_T.png", 128, 128, Kind::Checker}, {"moss_noise_T.png", 64, 64, Kind::Noise},
+      {"leaf_D.png", 128, 128, Kind::CutOut},        {"lamp_glow_D.png", 64, 64, Kind::Glow},
+      {"DASHBOARD_T.png", 256, 64, Kind::Gradient},  {"rivet_T.png", 8, 8, Kind::Noise},
+      {"pixel_T.png", 4, 4, Kind::Checker},          {"pipe_T.png", 16, 256, Kind::Stone},
+  };
+}
+
+std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
+  static constexpr int kSides[] = {16, 32, 64, 128, 256, 256, 512, 512, 512, 1024, 1024, 2048};
+  static constexpr Kind kKinds[] = {Kind::Stone, Kind::Stone, Kind::Noise, Kind::Gradient,
+                                    Kind::CutOut, Kind::Checker, Kind::Glow, Kind::Stone};
+  std::vector<Entry> entries;
+  const auto target = static_cast<std::int64_t>(megapixels * 1e6);
+  std::int64_t total = 0;
+  for (int i = 0; total < target; ++i) {
+    int width = kSides[random.Below(std::size(kSides))];
+    int height = random.Below(4) == 0 ? std::max(16, width / (2 << random.Below(3))) : width;
+    if (random.Below(2) == 0) std::swap(width, height);
+    const Kind kind = kKinds[random.Below(std::size(kKinds))];
+    char name[64];
+    std::snprintf(name, sizeof name, "bench_%04d_%s.png", i, kind == Kind::CutOut ? "D" : "T");
+    entries.push_back({name, width, height, kind});
+    total += std::int64_t{width} * height;
+  }
+  return entries;
+}
+
+// Shelf-packs the textures into one atlas, 4096 pixels wide, with transparent gaps.
+void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::string& path) {
+  constexpr int kAtlasWidth = 4096;
+  struct Place { int x, y; };
+  std::vector<Place> places;
+  int x = 0, y = 0, shelf = 0;
+  for (const auto& texture : textures) {
+    if (x + texture->Width() > kAtlasWidth) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    places.push_back({x, y});
+    x += texture->Width();
+    shelf = std::max(shelf, texture->Height());
+  }
+  Bitmap atlas(kAtlasWidth, y + shelf, platform::PixelFormat32bppARGB);
+  platform::Graphics graphics(atlas);
+  for (std::size_t i = 0; i < textures.size(); ++i) graphics.DrawImage(*textures[i], places[i].x, places[i].y);
+  platform::SavePng(atlas, path);
+}
+
+void Run(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: make_texture_folder <folder> [--megapixels N] [--atlas <file.png>]\n", stderr);
+    std::exit(2);
+  }
+  const std::string folder = argv[1];
+  double megapixels = 0;
+  std::string atlasPath;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--megapixels") == 0) megapixels = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--atlas") == 0) atlasPath = argv[i + 1];
+  }
+  Random random(megapixels > 0 ? 0x5EED0000u + static_cast<std::uint64_t>(megapixels * 1000) : 0x5A3B1Eu);
+  const ValueNoise noise(random);
+  const std::vector<Entry> entries = megapixels > 0 ? BenchmarkFolder(megapixels, random) : SampleFolder();
+
+  platform::CreateDirectories(folder);
+  std::vector<std::unique_ptr<Bitmap>> kept;
+  for (const Entry& entry : entries) {
+    auto bitmap = Paint(entry.width, entry.height, MakePainter(entry.kind, entry.width, entry.height, random, noise));
+    platform::SavePng(*bitmap, platform::Combine(folder, entry.fileName));
+    if (!atlasPath.empty()) kept.push_back(std::move(bitmap));
+  }
+  if (!atlasPath.empty()) WriteAtlas(kept, atlasPath);
+  std::printf("%zu textures in %s\n", entries.size(), folder.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::RunProgram([&] { Run(argc, argv); });
+}
