@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,17 @@ class PnnQuantizer : public Ditherable {
   using QuanFn = float (*)(float);
 
   PnnQuantizer() = default;
+
+  // Quantizes source into a new bitmap of the same size holding at most maxColors colours (at
+  // least 2): an indexed bitmap with its palette for up to 256 colours, else 16 or 32 bits per
+  // pixel. The requested format stands when it can hold maxColors colours; otherwise the
+  // smallest that fits is chosen.
+  std::unique_ptr<platform::Bitmap> QuantizeImage(const platform::Bitmap& source,
+                                                  platform::PixelFormat pixelFormat,
+                                                  int maxColors, bool dither);
+
+  // True when the format can hold count colours: 2 to the bits per pixel is at least count.
+  static bool IsValidFormat(platform::PixelFormat pixelFormat, int count);
 
   // The 16-bit colour key of a value in the layout of the current image: ARGB4444 when it has
   // semi-transparent pixels, else ARGB1555 when it has a fully transparent pixel, else RGB565.
@@ -65,6 +77,12 @@ class PnnQuantizer : public Ditherable {
   // NearestColorIndex while dithering, else ClosestColorIndex.
   std::uint16_t DitherColorIndex(std::span<const platform::Color> palette, std::uint32_t pixel,
                                  std::int32_t position) override;
+  // Maps every pixel to the palette: the Gilbert-curve pass, then without dithering the
+  // blue-noise pass. Returns one index per pixel (colour keys for more than 256 colours).
+  virtual std::vector<std::int32_t> Dither(std::span<const std::uint32_t> pixels,
+                                           std::span<const platform::Color> palette,
+                                           int semiTransparentCount, int width, int height,
+                                           bool dither);
 
   virtual ~PnnQuantizer() = default;
 
