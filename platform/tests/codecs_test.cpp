@@ -180,6 +180,7 @@ struct UnknownContentCase {
   const char* name;
   Bytes bytes;
 };
+void PrintTo(const UnknownContentCase& c, std::ostream* out) { *out << c.name; }
 
 class UnknownContentTest : public testing::TestWithParam<UnknownContentCase> {};
 
@@ -247,6 +248,7 @@ struct PngFormatCase {
   PixelFormat format;
   std::vector<PixelCase> pixels;  // each image is 32 x 32
 };
+void PrintTo(const PngFormatCase& c, std::ostream* out) { *out << c.file; }
 
 class PngFormatTest : public testing::TestWithParam<PngFormatCase> {};
 
@@ -293,6 +295,7 @@ struct WideSampleCase {
   int y;
   std::vector<std::uint16_t> samples;  // blue, green, red (, alpha) as stored in the file
 };
+void PrintTo(const WideSampleCase& c, std::ostream* out) { *out << c.file; }
 
 class WideSampleTest : public testing::TestWithParam<WideSampleCase> {};
 
@@ -369,6 +372,7 @@ struct ShortPaletteCase {
   int fileEntries;   // entries of its PLTE chunk
   int highestIndex;  // highest index its pixels use
 };
+void PrintTo(const ShortPaletteCase& c, std::ostream* out) { *out << c.file; }
 
 class ShortPaletteTest : public testing::TestWithParam<ShortPaletteCase> {};
 
@@ -437,6 +441,7 @@ struct DamageCase {
   const char* name;
   std::function<void(Bytes&)> damage;
 };
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedPngTest : public testing::TestWithParam<DamageCase> {};
 
@@ -510,21 +515,50 @@ TEST(JpegDecodeTest, RefusesCmykClearly) {
   }
 }
 
-TEST(JpegDecodeTest, DamagedDataFails) {
-  const Bytes whole = RedBlueJpeg();
-  Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 3 / 4));  // premature end
-  Bytes noEnd(whole.begin(), whole.end() - 2);  // without the end-of-image marker
-  for (const Bytes& jpeg : {cut, noEnd}) {
-    try {
-      DecodeImage(jpeg);
-      ADD_FAILURE() << "decoded";
-    } catch (const ImagingException& error) {
-      EXPECT_EQ(error.Message(), "A generic error occurred in GDI+.");
-      ASSERT_EQ(error.Details().size(), 1u);
-      EXPECT_TRUE(error.Details()[0].starts_with("libjpeg: ")) << error.Details()[0];
-    }
+// A 64 x 64 pattern, enough entropy-coded data to damage in its middle.
+Bytes PatternJpeg() {
+  return MakeJpeg(64, 64, JCS_RGB, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 50); });
+}
+
+// Offset of the middle of the entropy-coded data that follows the start-of-scan segment.
+std::size_t MiddleOfScan(const Bytes& jpeg) {
+  std::size_t sos = 2;
+  while (!(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
+  const std::size_t data = sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+  return (data + jpeg.size()) / 2;
+}
+
+class DamagedJpegTest : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedJpegTest, FailsWithAnImagingError) {
+  Bytes jpeg = PatternJpeg();
+  ASSERT_NO_THROW(DecodeImage(jpeg));
+  GetParam().damage(jpeg);
+  try {
+    DecodeImage(jpeg);
+    FAIL() << "decoded";
+  } catch (const ImagingException& error) {
+    EXPECT_EQ(error.Message(), "A generic error occurred in GDI+.");
+    ASSERT_EQ(error.Details().size(), 1u);
+    EXPECT_TRUE(error.Details()[0].starts_with("libjpeg: ")) << error.Details()[0];
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pattern, DamagedJpegTest,
+    testing::Values(DamageCase{"CutInTheScan", [](Bytes& jpeg) { jpeg.resize(MiddleOfScan(jpeg)); }},
+                    DamageCase{"WithoutEndMarker", [](Bytes& jpeg) { jpeg.resize(jpeg.size() - 2); }},
+                    DamageCase{"HeaderOnly", [](Bytes& jpeg) { jpeg.resize(100); }},
+                    DamageCase{"StrayMarkerInTheScan",
+                               [](Bytes& jpeg) {
+                                 jpeg[MiddleOfScan(jpeg)] = 0xFF;
+                                 jpeg[MiddleOfScan(jpeg) + 1] = 0xD3;
+                               }},
+                    DamageCase{"GarbledScanBytes",
+                               [](Bytes& jpeg) {
+                                 for (std::size_t i = 0; i < 8; ++i) jpeg[MiddleOfScan(jpeg) + i] ^= 0x5A;
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Saving PNG files ---------------------------------------------------------------------
 
@@ -565,6 +599,7 @@ struct SaveCase {
   const char* name;
   std::function<std::unique_ptr<Bitmap>()> make;
 };
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
 
 class SavePngTest : public testing::TestWithParam<SaveCase> {};
 

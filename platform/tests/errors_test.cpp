@@ -15,6 +15,7 @@ struct KindCase {
   std::function<void()> raise;
   std::string_view kind;
 };
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
 class ErrorKindTest : public testing::TestWithParam<KindCase> {};
 

@@ -65,6 +65,7 @@ struct DirectoryNameCase {
   const char* path;
   std::optional<std::string> folder;
 };
+void PrintTo(const DirectoryNameCase& c, std::ostream* out) { *out << c.path; }
 
 class GetDirectoryNameTest : public testing::TestWithParam<DirectoryNameCase> {};
 
