@@ -32,6 +32,7 @@ class GilbertCurve {
                                           std::span<const platform::Color> palette,
                                           Ditherable& quantizer, double weight);
 
+  // The arrays and the quantizer stay the caller's and must outlive the object.
   GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,
                std::span<const platform::Color> palette, std::span<std::int32_t> indices,
                Ditherable& quantizer, double weight);

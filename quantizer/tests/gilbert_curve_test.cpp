@@ -110,8 +110,9 @@ TEST(GilbertCurveTest, EmptySideVisitsNothing) {
 std::vector<float> WeightsFor(double weight) {
   RecordingDitherable ditherable;
   const std::vector<std::uint32_t> pixel = {0};
+  const std::vector<Color> palette(1);
   std::vector<std::int32_t> indices(1);
-  GilbertCurve curve(1, 1, pixel, std::vector<Color>(1), indices, ditherable, weight);
+  GilbertCurve curve(1, 1, pixel, palette, indices, ditherable, weight);
   curve.Run();
   return curve.Weights();
 }
