@@ -119,7 +119,7 @@ void FixCrc(Bytes& png, std::size_t chunk) {
 // --- Making JPEG files with libjpeg's compressor --------------------------------------
 
 Bytes MakeJpeg(int width, int height, J_COLOR_SPACE space, int components,
-               const std::function<std::uint8_t(int x, int y, int component)>& sample) {
+               const std::function<std::uint8_t(int x, int y, int component)>& sample, bool progressive = false) {
   jpeg_compress_struct encoder;
   jpeg_error_mgr errors;
   encoder.err = jpeg_std_error(&errors);
@@ -135,6 +135,7 @@ Bytes MakeJpeg(int width, int height, J_COLOR_SPACE space, int components,
   jpeg_set_quality(&encoder, 100, TRUE);
   for (int i = 0; i < encoder.num_components; ++i)
     encoder.comp_info[i].h_samp_factor = encoder.comp_info[i].v_samp_factor = 1;
+  if (progressive) jpeg_simple_progression(&encoder);
   jpeg_start_compress(&encoder, TRUE);
   Bytes row(static_cast<std::size_t>(width * components));
   while (encoder.next_scanline < encoder.image_height) {
@@ -153,11 +154,14 @@ Bytes MakeJpeg(int width, int height, J_COLOR_SPACE space, int components,
 
 // Red in the left half, blue in the right half, in whole 8 x 8 blocks so that the
 // compression keeps the colours almost exactly.
-Bytes RedBlueJpeg() {
-  return MakeJpeg(16, 8, JCS_RGB, 3, [](int x, int, int c) -> std::uint8_t {
-    const bool left = x < 8;
-    return (c == 0 && left) || (c == 2 && !left) ? 255 : 0;
-  });
+Bytes RedBlueJpeg(bool progressive = false) {
+  return MakeJpeg(
+      16, 8, JCS_RGB, 3,
+      [](int x, int, int c) -> std::uint8_t {
+        const bool left = x < 8;
+        return (c == 0 && left) || (c == 2 && !left) ? 255 : 0;
+      },
+      progressive);
 }
 
 // Four 8 x 8 blocks of the greys 0, 80, 160 and 255.
@@ -483,13 +487,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- JPEG -----------------------------------------------------------------------------------
 
-TEST(JpegDecodeTest, ColourDecodesTo24BitRgb) {
-  auto bitmap = DecodeImage(RedBlueJpeg());
-  EXPECT_EQ(bitmap->Format(), PixelFormat24bppRGB);
-  EXPECT_EQ(bitmap->Width(), 16);
-  EXPECT_EQ(bitmap->Height(), 8);
-  ExpectNear(PixelAt(*bitmap, 2, 3), 0xFFFF0000, 3);
-  ExpectNear(PixelAt(*bitmap, 13, 6), 0xFF0000FF, 3);
+TEST(JpegDecodeTest, ColourDecodesTo24BitRgbBaselineAndProgressive) {
+  for (bool progressive : {false, true}) {
+    auto bitmap = DecodeImage(RedBlueJpeg(progressive));
+    EXPECT_EQ(bitmap->Format(), PixelFormat24bppRGB);
+    EXPECT_EQ(bitmap->Width(), 16);
+    EXPECT_EQ(bitmap->Height(), 8);
+    ExpectNear(PixelAt(*bitmap, 2, 3), 0xFFFF0000, 3);
+    ExpectNear(PixelAt(*bitmap, 13, 6), 0xFF0000FF, 3);
+  }
 }
 
 TEST(JpegDecodeTest, GreyDecodesTo8BitIndexedWithAGreyscalePalette) {
