@@ -78,7 +78,8 @@ class PnnQuantizer : public Ditherable {
   std::uint16_t DitherColorIndex(std::span<const platform::Color> palette, std::uint32_t pixel,
                                  std::int32_t position) override;
   // Maps every pixel to the palette: the Gilbert-curve pass, then without dithering the
-  // blue-noise pass. Returns one index per pixel (colour keys for more than 256 colours).
+  // blue-noise pass. Returns one index per pixel; above 256 colours the colour keys of the chosen
+  // colours, which the blue-noise pass cannot revise, so it is left out there.
   virtual std::vector<std::int32_t> Dither(std::span<const std::uint32_t> pixels,
                                            std::span<const platform::Color> palette,
                                            int semiTransparentCount, int width, int height,
