@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/codecs_common.h"
@@ -96,7 +97,7 @@ bool ReadHeader(png_structp png, png_infop info, PngReadContext* context) {
   // Damage anywhere fails: CRC errors in every chunk, a wrong zlib checksum and whatever
   // libpng would otherwise only warn about as "benign".
   png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-  png_set_option(png, PNG_IGNORE_ADLER32, 0);  // the flag is a plain on/off here
+  png_set_option(png, PNG_IGNORE_ADLER32, 0);  // takes 0 or 1, not PNG_OPTION_OFF (which means on)
   png_set_benign_errors(png, 0);
   // Indices beyond the palette are allowed; the bitmap's palette is padded to cover them.
   png_set_check_for_invalid_index(png, 0);
@@ -186,6 +187,38 @@ std::vector<Color> FilePalette(const PngReadStruct& reader, int highestIndex) {
   return palette;
 }
 
+// The bytes of image data (IDAT chunks) that the file holds, walking its chunks from the
+// signature on; a chunk that the file cuts short counts with the bytes that are there.
+std::uint64_t StoredImageDataBytes(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kChunkFrame = 8;  // length and type; the data and a 4-byte CRC follow
+  std::uint64_t total = 0;
+  std::size_t position = sizeof kPngSignature;
+  while (bytes.size() - position >= kChunkFrame) {
+    const std::uint8_t* frame = bytes.data() + position;
+    const std::uint64_t length = (std::uint64_t{frame[0]} << 24) | (frame[1] << 16) | (frame[2] << 8) | frame[3];
+    position += kChunkFrame;
+    const std::uint64_t left = bytes.size() - position;
+    if (std::memcmp(frame + 4, "IDAT", 4) == 0) total += std::min(length, left);
+    if (left < length + 4) break;
+    position += static_cast<std::size_t>(length) + 4;
+  }
+  return total;
+}
+
+// Deflate expands data at most 1032 times (a 258-byte match coded in two bits), so the image
+// data that a file holds bounds the pixels it can describe. A header that states more is
+// refused before the bitmap's memory is taken: no file can fill it.
+void CheckImageDataCanFill(std::span<const std::uint8_t> bytes, const PngHeader& header, int channels) {
+  constexpr std::uint64_t kMaxExpansion = 1032;
+  constexpr std::uint64_t kMargin = 4096;  // zlib header, block headers, filter bytes
+  // CheckDecodedSize has kept width x height below 2^31, so this cannot overflow.
+  const std::uint64_t pixelBytes =
+      (std::uint64_t{header.width} * header.height * static_cast<std::uint64_t>(header.bitDepth * channels) + 7) / 8;
+  if (pixelBytes <= StoredImageDataBytes(bytes) * kMaxExpansion + kMargin) return;
+  ThrowCodecError(kCodec, "the file's image data is far too short for the " + std::to_string(header.width) +
+                              " x " + std::to_string(header.height) + " pixels that its header states");
+}
+
 int HighestIndex(const BitmapLock& pixels) {
   std::uint8_t highest = 0;
   for (int y = 0; y < pixels.Height(); ++y) {
@@ -209,6 +242,8 @@ std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
 
   const PngHeader header = GetHeader(reader);
   const PngLayout layout = ChooseLayout(header);
+  CheckDecodedSize(header.width, header.height, layout.format);
+  CheckImageDataCanFill(bytes, header, png_get_channels(reader.Png(), reader.Info()));
   auto bitmap = NewDecodedBitmap(header.width, header.height, layout.format);
 
   int passes = 1;
