@@ -13,10 +13,18 @@ void ThrowCodecError(std::string_view codec, std::string_view message) {
   throw error;
 }
 
-std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+void CheckDecodedSize(std::uint32_t width, std::uint32_t height, PixelFormat format) {
   constexpr std::uint64_t kLimit = std::numeric_limits<std::int32_t>::max();
   const std::uint64_t stride = (std::uint64_t{width} * GetPixelFormatSize(format) + 31) / 32 * 4;
-  if (stride > kLimit || stride * height > kLimit) throw OutOfMemoryException("Out of memory.");
+  if (stride <= kLimit && stride * height <= kLimit) return;
+  OutOfMemoryException error("Out of memory.");
+  error.AddDetail("The image states " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels; decoded they would take more than 2147483647 bytes.");
+  throw error;
+}
+
+std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+  CheckDecodedSize(width, height, format);
   return std::make_unique<Bitmap>(static_cast<int>(width), static_cast<int>(height), format);
 }
 

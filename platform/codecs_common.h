@@ -14,9 +14,12 @@ namespace platform {
 // wrong as a detail line, for example "libpng: IDAT: CRC error".
 [[noreturn]] void ThrowCodecError(std::string_view codec, std::string_view message);
 
-// A new bitmap for a decoded image of the stated size. Refuses, before any pixel memory is
-// taken, an image whose pixels (stride x height, as Bitmap lays them out) would exceed
-// 2^31 - 1 bytes: OutOfMemoryException "Out of memory.".
+// Refuses an image whose pixels (stride x height, as Bitmap lays them out) would exceed
+// 2^31 - 1 bytes: OutOfMemoryException "Out of memory.", with a detail line stating the size.
+void CheckDecodedSize(std::uint32_t width, std::uint32_t height, PixelFormat format);
+
+// A new bitmap for a decoded image of the stated size, refused by CheckDecodedSize before any
+// pixel memory is taken.
 std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height, PixelFormat format);
 
 // The palette of a greyscale image of the given bit depth (1 to 8): 2^bitDepth opaque greys

@@ -37,14 +37,19 @@ int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Opens an existing file for reading; a folder is refused as access to it would be.
+// Opens an existing file for reading; a folder is refused as access to it would be. So is
+// anything else that is not a plain file: opening a FIFO without a writer would wait forever
+// (hence the non-blocking open), and a device such as /dev/zero never ends.
 int OpenForReading(const std::string& path) {
-  const int fd = OpenOrThrow(path, O_RDONLY);
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const int fd = OpenOrThrow(path, O_RDONLY | O_NONBLOCK);
+  struct stat info{};
+  const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!isFile) {
     ::close(fd);
-    ThrowFileError(EISDIR, path);
+    if (S_ISDIR(info.st_mode)) ThrowFileError(EISDIR, path);
+    throw IOException("The path " + Quoted(path) + " is not a regular file.");
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
