@@ -103,6 +103,10 @@ Bytes PngStating(std::uint32_t width, std::uint32_t height, std::uint8_t bitDept
   return png;
 }
 
+// Keeps the first size bytes (erase: resize trips a false -Wstringop-overflow under the
+// sanitizers).
+void CutTo(Bytes& bytes, std::size_t size) { bytes.erase(bytes.begin() + static_cast<long>(size), bytes.end()); }
+
 // Offset of the chunk's length field.
 std::size_t FindChunk(const Bytes& png, std::string_view type) {
   for (std::size_t at = 8; at + 8 <= png.size(); at += 12 + ReadBe32(png, at))
@@ -460,9 +464,9 @@ void FlipByteOfChunk(Bytes& png, std::string_view type, std::size_t offset) { pn
 INSTANTIATE_TEST_SUITE_P(
     Basn2c08, DamagedPngTest,
     testing::Values(
-        DamageCase{"SignatureAndHeaderOnly", [](Bytes& png) { png.resize(FindChunk(png, "gAMA")); }},
-        DamageCase{"CutInTheImageData", [](Bytes& png) { png.resize(FindChunk(png, "IDAT") + 40); }},
-        DamageCase{"WithoutEnd", [](Bytes& png) { png.resize(FindChunk(png, "IEND")); }},
+        DamageCase{"SignatureAndHeaderOnly", [](Bytes& png) { CutTo(png, FindChunk(png, "gAMA")); }},
+        DamageCase{"CutInTheImageData", [](Bytes& png) { CutTo(png, FindChunk(png, "IDAT") + 40); }},
+        DamageCase{"WithoutEnd", [](Bytes& png) { CutTo(png, FindChunk(png, "IEND")); }},
         DamageCase{"ImageDataCrc", [](Bytes& png) { FlipByteOfChunk(png, "IDAT", 20); }},
         DamageCase{"AncillaryChunkCrc", [](Bytes& png) { FlipByteOfChunk(png, "gAMA", 1); }},
         DamageCase{"EndChunkCrc", [](Bytes& png) { png.back() ^= 1; }},
@@ -552,9 +556,9 @@ TEST_P(DamagedJpegTest, FailsWithAnImagingError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pattern, DamagedJpegTest,
-    testing::Values(DamageCase{"CutInTheScan", [](Bytes& jpeg) { jpeg.resize(MiddleOfScan(jpeg)); }},
-                    DamageCase{"WithoutEndMarker", [](Bytes& jpeg) { jpeg.resize(jpeg.size() - 2); }},
-                    DamageCase{"HeaderOnly", [](Bytes& jpeg) { jpeg.resize(100); }},
+    testing::Values(DamageCase{"CutInTheScan", [](Bytes& jpeg) { CutTo(jpeg, MiddleOfScan(jpeg)); }},
+                    DamageCase{"WithoutEndMarker", [](Bytes& jpeg) { CutTo(jpeg, jpeg.size() - 2); }},
+                    DamageCase{"HeaderOnly", [](Bytes& jpeg) { CutTo(jpeg, 100); }},
                     DamageCase{"StrayMarkerInTheScan",
                                [](Bytes& jpeg) {
                                  jpeg[MiddleOfScan(jpeg)] = 0xFF;
