@@ -7,6 +7,7 @@
 //                                                       a benchmark folder of about N million
 //                                                       pixels, and optionally one atlas PNG
 //                                                       holding the same pixels
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -114,7 +115,19 @@ Color Tone(const Palette3& p, double t, std::uint8_t alpha = 255) {
                             Clamp(p.g[i] + (p.g[i + 1] - p.g[i]) * f), Clamp(p.b[i] + (p.b[i + 1] - p.b[i]) * f));
 }
 
-enum class Kind { Gradient, Checker, Noise, Stone, CutOut, Glow };
+// Per-pixel grain from a hash of the position: -amplitude to +amplitude, like sensor noise.
+double Grain(std::uint64_t seed, int x, int y, double amplitude) {
+  Random hash(seed ^ (static_cast<std::uint64_t>(y) << 32 | static_cast<std::uint32_t>(x)));
+  return amplitude * (2 * hash.Unit() - 1);
+}
+
+// Spreads a fractal value, which stays near 0.5, over the whole range 0 to 1.
+double Stretch(double v) { return std::fmin(1.0, std::fmax(0.0, (v - 0.5) * 3 + 0.5)); }
+
+// The benchmark kinds Photo, Wash and HardCutOut have no semi-transparent pixel (alpha is 0 or
+// 255): one such pixel makes the quantizer bin by 4 bits per channel, and the benchmarks want
+// the 5-bit bins with tens of thousands occupied.
+enum class Kind { Gradient, Checker, Noise, Stone, CutOut, Glow, Photo, Wash, HardCutOut };
 
 Painter MakePainter(Kind kind, int width, int height, Random& random, const ValueNoise& noise) {
   const Palette3 tones = RandomTones(random);
@@ -159,6 +172,45 @@ Painter MakePainter(Kind kind, int width, int height, Random& random, const Valu
         const double d = std::fmin(1.0, 2 * std::sqrt(dx * dx + dy * dy));
         return Tone(tones, d, Clamp(255 * (1 - d * d)));
       };
+    case Kind::Photo: {
+      // Each channel follows its own fractal noise: colours all over the cube, not along one curve.
+      const std::uint64_t grainSeed = random.Next();
+      return [=, &noise](int x, int y) {
+        const double u = ox + x * scale / w, v = oy + y * scale / h;
+        const double grain = Grain(grainSeed, x, y, 10);
+        return platform::MakeArgb(255, Clamp(255 * Stretch(noise.Fractal(u, v, 6)) + grain),
+                                  Clamp(255 * Stretch(noise.Fractal(v + 97, u + 31, 6)) + grain),
+                                  Clamp(255 * Stretch(noise.Fractal(u + 53, v + 171, 6)) + grain));
+      };
+    }
+    case Kind::Wash: {
+      // Four random corner colours blended across the texture, with grain.
+      const Palette3 more = RandomTones(random);
+      const std::uint64_t grainSeed = random.Next();
+      return [=](int x, int y) {
+        const double fx = x / w, fy = y / h;
+        auto blend = [&](double a, double b, double c, double d) {
+          return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
+        };
+        const double grain = Grain(grainSeed, x, y, 6);
+        return platform::MakeArgb(255, Clamp(blend(tones.r[0], tones.r[1], tones.r[2], more.r[0]) + grain),
+                                  Clamp(blend(tones.g[0], tones.g[1], tones.g[2], more.g[0]) + grain),
+                                  Clamp(blend(tones.b[0], tones.b[1], tones.b[2], more.b[0]) + grain));
+      };
+    }
+    case Kind::HardCutOut: {
+      // The leaf shape with a hard edge, filled with grainy bark.
+      const std::uint64_t grainSeed = random.Next();
+      return [=, &noise](int x, int y) {
+        const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+        const double edge = 0.42 - std::sqrt(dx * dx + dy * dy) + 0.08 * (noise.At(ox + x * 8 / w, oy + y * 8 / h) - 0.5);
+        if (edge <= 0) return Color{0x00000000};
+        const Color c = Tone(tones, Stretch(noise.Fractal(ox + x * scale / w, oy + y * scale / h, 5)));
+        const double grain = Grain(grainSeed, x, y, 8);
+        return platform::MakeArgb(255, Clamp(platform::RedOf(c) + grain), Clamp(platform::GreenOf(c) + grain),
+                                  Clamp(platform::BlueOf(c) + grain));
+      };
+    }
   }
   return {};
 }
@@ -180,41 +232,56 @@ std::vector<Entry> SampleFolder() {
   };
 }
 
+// Picks a side with the given odds (in 1/64): many small textures, a large one now and then.
+int RandomSide(Random& random) {
+  static constexpr struct { int side, odds; } kSides[] = {
+      {16, 6}, {32, 7}, {64, 10}, {128, 14}, {256, 13}, {512, 9}, {1024, 4}, {2048, 1}};
+  int pick = random.Below(64);
+  for (const auto& [side, odds] : kSides) {
+    if (pick < odds) return side;
+    pick -= odds;
+  }
+  return kSides[0].side;
+}
+
 std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
-  static constexpr int kSides[] = {16, 32, 64, 128, 256, 256, 512, 512, 512, 1024, 1024, 2048};
-  static constexpr Kind kKinds[] = {Kind::Stone, Kind::Stone, Kind::Noise, Kind::Gradient,
-                                    Kind::CutOut, Kind::Checker, Kind::Glow, Kind::Stone};
+  static constexpr Kind kKinds[] = {Kind::Photo, Kind::Photo, Kind::Stone, Kind::Wash, Kind::Noise,
+                                    Kind::Gradient, Kind::HardCutOut, Kind::Checker};
   std::vector<Entry> entries;
   const auto target = static_cast<std::int64_t>(megapixels * 1e6);
   std::int64_t total = 0;
   for (int i = 0; total < target; ++i) {
-    int width = kSides[random.Below(std::size(kSides))];
+    int width = RandomSide(random);
     int height = random.Below(4) == 0 ? std::max(16, width / (2 << random.Below(3))) : width;
     if (random.Below(2) == 0) std::swap(width, height);
     const Kind kind = kKinds[random.Below(std::size(kKinds))];
     char name[64];
-    std::snprintf(name, sizeof name, "bench_%04d_%s.png", i, kind == Kind::CutOut ? "D" : "T");
+    std::snprintf(name, sizeof name, "bench_%04d_%s.png", i, kind == Kind::HardCutOut ? "D" : "T");
     entries.push_back({name, width, height, kind});
     total += std::int64_t{width} * height;
   }
   return entries;
 }
 
-// Shelf-packs the textures into one atlas, 4096 pixels wide, with transparent gaps.
+// Shelf-packs the textures, tallest first, into one atlas 4096 pixels wide with transparent gaps.
 void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::string& path) {
   constexpr int kAtlasWidth = 4096;
+  std::vector<std::size_t> order(textures.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return textures[a]->Height() > textures[b]->Height(); });
   struct Place { int x, y; };
-  std::vector<Place> places;
+  std::vector<Place> places(textures.size());
   int x = 0, y = 0, shelf = 0;
-  for (const auto& texture : textures) {
-    if (x + texture->Width() > kAtlasWidth) {
+  for (const std::size_t i : order) {
+    if (x + textures[i]->Width() > kAtlasWidth) {
       x = 0;
       y += shelf;
       shelf = 0;
     }
-    places.push_back({x, y});
-    x += texture->Width();
-    shelf = std::max(shelf, texture->Height());
+    places[i] = {x, y};
+    x += textures[i]->Width();
+    shelf = std::max(shelf, textures[i]->Height());
   }
   Bitmap atlas(kAtlasWidth, y + shelf, platform::PixelFormat32bppARGB);
   platform::Graphics graphics(atlas);
