@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
+#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -72,6 +74,21 @@ bool ReadRows(JpegDecodeContext* context, int components, std::uint8_t* scan0, s
   return true;
 }
 
+// Huffman coding spends at least one bit on every 8 x 8 block of a scan, so the first scan's
+// blocks cannot outnumber the bits of the file. A header that states more pixels is refused
+// before the bitmap's memory (and libjpeg's, for a progressive file) is taken: no file can
+// fill it. Arithmetic coding can spend a fraction of a bit on a block, so it has no such bound
+// below the decoded-size limit.
+void CheckDataCanFill(const jpeg_decompress_struct& decoder, std::size_t fileBytes) {
+  if (decoder.arith_code) return;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < decoder.comps_in_scan; ++i)
+    blocks += std::uint64_t{decoder.cur_comp_info[i]->width_in_blocks} * decoder.cur_comp_info[i]->height_in_blocks;
+  if (blocks <= std::uint64_t{8} * fileBytes) return;
+  ThrowCodecError(kCodec, "the file is far too short for the " + std::to_string(decoder.image_width) + " x " +
+                              std::to_string(decoder.image_height) + " pixels that its header states");
+}
+
 class JpegDecoderGuard {
  public:
   explicit JpegDecoderGuard(JpegDecodeContext& context) : context_(context) {}
@@ -105,8 +122,10 @@ std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes) {
     ThrowCodecError(kCodec, "the image's colour space (CMYK, YCCK or unknown) cannot be converted to RGB");
   decoder.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
 
-  auto bitmap = NewDecodedBitmap(decoder.image_width, decoder.image_height,
-                                 grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB);
+  const PixelFormat format = grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB;
+  CheckDecodedSize(decoder.image_width, decoder.image_height, format);
+  CheckDataCanFill(decoder, bytes.size());
+  auto bitmap = NewDecodedBitmap(decoder.image_width, decoder.image_height, format);
   {
     BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, bitmap->Format());
     if (!ReadRows(&context, grey ? 1 : 3, pixels.Scan0(), static_cast<std::size_t>(pixels.Stride())))
