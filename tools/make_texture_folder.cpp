@@ -254,6 +254,11 @@ std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
     int width = RandomSide(random);
     int height = random.Below(4) == 0 ? std::max(16, width / (2 << random.Below(3))) : width;
     if (random.Below(2) == 0) std::swap(width, height);
+    // The last textures are made smaller so that the folder ends near its size.
+    while (std::int64_t{width} * height > target - total && std::max(width, height) > 16) {
+      if (width >= height) width /= 2;
+      else height /= 2;
+    }
     const Kind kind = kKinds[random.Below(std::size(kKinds))];
     char name[64];
     std::snprintf(name, sizeof name, "bench_%04d_%s.png", i, kind == Kind::HardCutOut ? "D" : "T");
