@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "palette-generator/square_image.h"
 #include "platform/errors.h"
@@ -51,8 +53,9 @@ std::vector<Color> GeneratePaletteFromBitmaps(const std::vector<const Bitmap*>& 
     return QuantizeToPalette(*square);
   } catch (const platform::Exception& error) {
     throw platform::Exception("Failed to reduce colors: " + error.StackTrace());
-  } catch (const std::bad_alloc&) {
-    throw platform::Exception("Failed to reduce colors: out of memory while quantizing.");
+  } catch (const std::exception& error) {
+    // Errors of the standard library carry no stack of their own: their text stands in.
+    throw platform::Exception(std::string("Failed to reduce colors: ") + error.what());
   }
 }
 
