@@ -7,7 +7,12 @@ namespace core {
 
 std::unique_ptr<platform::Bitmap> DecodeTextureFile(const std::string& path) {
   const std::vector<std::uint8_t> bytes = platform::ReadAllBytes(path);
-  return platform::DecodeImage(bytes);
+  // A few hundred bytes can state and fill an image of gigabytes (an arithmetic-coded JPEG
+  // decodes the zeros after its data as more pixels), and no texture is that large.
+  return platform::DecodeImage(bytes, [](std::uint32_t width, std::uint32_t height) {
+    constexpr std::uint32_t kLargestSide = 4096;
+    if (width > kLargestSide || height > kLargestSide) throw platform::IOException(kTextureSizeMessage);
+  });
 }
 
 std::unique_ptr<platform::Bitmap> CopyOntoTransparent(const platform::Bitmap& image) {

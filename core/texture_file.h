@@ -10,7 +10,10 @@
 
 namespace core {
 
-// Reads the whole file and decodes it; the content decides the image format.
+inline constexpr const char* kTextureSizeMessage = "Image size has to be power of two between 4 and 4096.";
+
+// Reads the whole file and decodes it; the content decides the image format. An image whose
+// header states a side above 4096 is refused for its size before its pixels are decoded.
 std::unique_ptr<platform::Bitmap> DecodeTextureFile(const std::string& path);
 
 // A 32-bit ARGB copy at the image's size: filled with Transparent, the image drawn over it.

@@ -19,7 +19,7 @@ void CheckTextureFile(const std::string& path) {
   // The size is tested before the copy is made, so that an image far too large is refused
   // for its size instead of taking memory for a copy first.
   if (!IsAcceptedSide(image->Width()) || !IsAcceptedSide(image->Height()))
-    throw platform::IOException("Image size has to be power of two between 4 and 4096.");
+    throw platform::IOException(kTextureSizeMessage);
   // The copy is made as loading makes it, so that a file that cannot be drawn fails here,
   // before any texture is loaded.
   CopyOntoTransparent(*image);

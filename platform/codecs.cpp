@@ -6,9 +6,9 @@
 
 namespace platform {
 
-std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
-  if (HasPngSignature(bytes)) return DecodePng(bytes);
-  if (HasJpegSignature(bytes)) return DecodeJpeg(bytes);
+std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize) {
+  if (HasPngSignature(bytes)) return DecodePng(bytes, checkStatedSize);
+  if (HasJpegSignature(bytes)) return DecodeJpeg(bytes, checkStatedSize);
   throw ArgumentException("Image format is unknown.");
 }
 

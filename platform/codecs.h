@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,11 +12,15 @@
 
 namespace platform {
 
+// Called with the width and height that an image's header states, once the header is read
+// and before any pixel memory is taken; an error it raises refuses the image undecoded.
+using StatedSizeCheck = std::function<void(std::uint32_t width, std::uint32_t height)>;
+
 // Decodes a whole image held in memory, recognising the format from its content, and
 // validates all of its data. Content of another format: ArgumentException "Image format is
 // unknown."; damaged data: ImagingException; an image whose pixels would take more than
 // 2^31 - 1 bytes: OutOfMemoryException "Out of memory.", before any pixel memory is taken.
-std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes);
+std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize = {});
 
 // Saves the bitmap as a PNG file that keeps every pixel's alpha. An existing file at the
 // path is replaced only once the new one is complete.

@@ -107,7 +107,7 @@ bool HasJpegSignature(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes) {
+std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize) {
   JpegDecodeContext context{};
   context.decoder.err = jpeg_std_error(&context.errors);
   context.errors.error_exit = JumpOnJpegError;
@@ -117,6 +117,7 @@ std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes) {
   if (!ReadHeader(&context, bytes.data(), bytes.size())) ThrowCodecError(kCodec, context.message);
 
   jpeg_decompress_struct& decoder = context.decoder;
+  if (checkStatedSize) checkStatedSize(decoder.image_width, decoder.image_height);
   const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
   if (!grey && decoder.jpeg_color_space != JCS_YCbCr && decoder.jpeg_color_space != JCS_RGB)
     ThrowCodecError(kCodec, "the image's colour space (CMYK, YCCK or unknown) cannot be converted to RGB");

@@ -235,12 +235,13 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes) {
          std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin());
 }
 
-std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
+std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize) {
   PngReadContext context{bytes.data(), bytes.size(), 0, {}};
   PngReadStruct reader(context.error);
   if (!ReadHeader(reader.Png(), reader.Info(), &context)) ThrowCodecError(kCodec, context.error.text);
 
   const PngHeader header = GetHeader(reader);
+  if (checkStatedSize) checkStatedSize(header.width, header.height);
   const PngLayout layout = ChooseLayout(header);
   CheckDecodedSize(header.width, header.height, layout.format);
   CheckImageDataCanFill(bytes, header, png_get_channels(reader.Png(), reader.Info()));

@@ -14,6 +14,8 @@
 
 #include "core/texture_loading.h"
 #include "core/texture_selection.h"
+#include "platform/codecs.h"
+#include "platform/errors.h"
 #include "tests/hostile_support.h"
 #include "tests/scratch_folder.h"
 
@@ -158,39 +160,65 @@ INSTANTIATE_TEST_SUITE_P(Pngsuite, SuiteFileTest, testing::ValuesIn(SuiteFiles()
   return name;
 });
 
-// Headers that state huge images over a few bytes of data: refused, with the size they state,
-// before the pixel memory is taken.
-struct SizeClaim {
+// Headers that state huge images over a few bytes of data. No texture has a side above 4096,
+// so kestrin refuses them all for their size before their pixels are decoded, even those
+// whose format lets a few bytes fill gigabytes (an arithmetic-coded JPEG decodes the zeros
+// after its data as more pixels).
+const std::vector<std::string> kSizeClaims = {"png_100000x100000.png", "png_20000x20000_scrap_of_data.png",
+                                               "jpeg_65500x65500.jpg",
+                                               "progressive_jpeg_20000x20000_scrap_of_data.jpg",
+                                               "arithmetic_jpeg_55562x2303_zero_padded.jpg"};
+
+std::string ClaimName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = fs::path(info.param).stem().string();
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+class SizeClaimTest : public TextureFileTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(SizeClaimTest, IsRefusedForItsSizeBeforeThePixelsAreMade) {
+  PlaceAsTexture(kData + "/size_claims/" + GetParam());
+  const zarvo_tests::MeasuredRun run =
+      zarvo_tests::RunMeasured({KESTRIN_PATH, "in", "out.tex", "-p"}, scratch_.Path());
+  zarvo_tests::ExpectOneReport(run.result, kSizeError);
+  EXPECT_THAT(run.result.standardError, HasSubstr("File: " + here_ + "/in/texture_T.png\n"));
+  EXPECT_LT(run.peakKilobytes, 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, SizeClaimTest, testing::ValuesIn(kSizeClaims), ClaimName);
+
+// Decoding alone, without a limit on the sides, refuses the claims that the data cannot back:
+// beyond 2^31 - 1 bytes of pixels, or more than the file's compressed data can ever expand to.
+struct DecoderClaim {
   const char* file;
   std::string report;
   const char* detail;
 };
-void PrintTo(const SizeClaim& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const DecoderClaim& c, std::ostream* os) { *os << c.file; }
 
-class SizeClaimTest : public TextureFileTest, public testing::WithParamInterface<SizeClaim> {};
+class DecoderClaimTest : public testing::TestWithParam<DecoderClaim> {};
 
-TEST_P(SizeClaimTest, IsRefusedBeforeThePixelsAreMade) {
-  PlaceAsTexture(kData + "/size_claims/" + GetParam().file);
-  const zarvo_tests::MeasuredRun run =
-      zarvo_tests::RunMeasured({KESTRIN_PATH, "in", "out.tex", "-p"}, scratch_.Path());
-  zarvo_tests::ExpectOneReport(run.result, GetParam().report);
-  EXPECT_THAT(run.result.standardError, HasSubstr(GetParam().detail));
-  EXPECT_LT(run.peakKilobytes, 64 * 1024);
+TEST_P(DecoderClaimTest, IsRefusedWithTheSizeItStates) {
+  const std::vector<std::uint8_t> bytes = zarvo_tests::ReadFileBytes(kData + "/size_claims/" + GetParam().file);
+  try {
+    platform::DecodeImage(bytes);
+    FAIL() << "decoded";
+  } catch (const platform::Exception& error) {
+    EXPECT_EQ(std::string(error.Kind()) + ": " + error.Message(), GetParam().report);
+    EXPECT_THAT(error.Details(), testing::Contains(HasSubstr(GetParam().detail)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Headers, SizeClaimTest,
+    Headers, DecoderClaimTest,
     testing::Values(
-        SizeClaim{"png_100000x100000.png", kOutOfMemory, "The image states 100000 x 100000 pixels"},
-        SizeClaim{"png_20000x20000_scrap_of_data.png", kImagingError,
-                  "libpng: the file's image data is far too short for the 20000 x 20000 pixels"},
-        SizeClaim{"jpeg_65500x65500.jpg", kOutOfMemory, "The image states 65500 x 65500 pixels"},
-        SizeClaim{"progressive_jpeg_20000x20000_scrap_of_data.jpg", kImagingError,
-                  "libjpeg: the file is far too short for the 20000 x 20000 pixels"}),
-    [](const auto& info) {
-      std::string name = fs::path(info.param.file).stem().string();
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
-    });
+        DecoderClaim{"png_100000x100000.png", kOutOfMemory, "The image states 100000 x 100000 pixels"},
+        DecoderClaim{"png_20000x20000_scrap_of_data.png", kImagingError,
+                     "libpng: the file's image data is far too short for the 20000 x 20000 pixels"},
+        DecoderClaim{"jpeg_65500x65500.jpg", kOutOfMemory, "The image states 65500 x 65500 pixels"},
+        DecoderClaim{"progressive_jpeg_20000x20000_scrap_of_data.jpg", kImagingError,
+                     "libjpeg: the file is far too short for the 20000 x 20000 pixels"}),
+    [](const auto& info) { return fs::path(info.param.file).stem().string(); });
 
 }  // namespace
