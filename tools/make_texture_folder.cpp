@@ -268,18 +268,18 @@ std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
   return entries;
 }
 
-// Shelf-packs the textures, tallest first, into one atlas 4096 pixels wide with transparent gaps.
-void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::string& path) {
-  constexpr int kAtlasWidth = 4096;
-  std::vector<std::size_t> order(textures.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return textures[a]->Height() > textures[b]->Height(); });
-  struct Place { int x, y; };
-  std::vector<Place> places(textures.size());
+struct Place {
+  int x, y;
+};
+
+// Shelf packing, tallest first: the places of the textures in a row of the given width, and the
+// height it takes.
+int PlaceOnShelves(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::vector<std::size_t>& order,
+                   int width, std::vector<Place>& places) {
+  places.assign(textures.size(), {});
   int x = 0, y = 0, shelf = 0;
   for (const std::size_t i : order) {
-    if (x + textures[i]->Width() > kAtlasWidth) {
+    if (x + textures[i]->Width() > width) {
       x = 0;
       y += shelf;
       shelf = 0;
@@ -288,7 +288,32 @@ void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std:
     x += textures[i]->Width();
     shelf = std::max(shelf, textures[i]->Height());
   }
-  Bitmap atlas(kAtlasWidth, y + shelf, platform::PixelFormat32bppARGB);
+  return y + shelf;
+}
+
+// One atlas holding every texture, with transparent gaps: of the widths from the widest texture
+// up to 16384 in steps of 256, the one whose shelves take the least area.
+void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::string& path) {
+  std::vector<std::size_t> order(textures.size());
+  int widest = 1;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    widest = std::max(widest, textures[i]->Width());
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return textures[a]->Height() > textures[b]->Height(); });
+  std::vector<Place> places;
+  int bestWidth = widest;
+  std::int64_t bestArea = std::int64_t{widest} * PlaceOnShelves(textures, order, widest, places);
+  for (int width = (widest / 256 + 1) * 256; width <= 16384; width += 256) {
+    const std::int64_t area = std::int64_t{width} * PlaceOnShelves(textures, order, width, places);
+    if (area < bestArea) {
+      bestArea = area;
+      bestWidth = width;
+    }
+  }
+  const int height = PlaceOnShelves(textures, order, bestWidth, places);
+  Bitmap atlas(bestWidth, height, platform::PixelFormat32bppARGB);
   platform::Graphics graphics(atlas);
   for (std::size_t i = 0; i < textures.size(); ++i) graphics.DrawImage(*textures[i], places[i].x, places[i].y);
   platform::SavePng(atlas, path);
