@@ -71,14 +71,32 @@ class ScopedFileSizeLimit {
   sighandler_t savedHandler_ = SIG_DFL;
 };
 
+// AddressSanitizer reserves terabytes of address space for itself, so under it a limit on the
+// address space cannot be set; the resident-set measurement still holds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 struct MeasuredRun {
   ProgramResult result;
   long peakKilobytes = 0;  // the program's largest resident set
 };
 
 // Runs the program from a helper child of its own, whose getrusage(RUSAGE_CHILDREN) then
-// covers this one program alone, whatever else this process has started before.
-inline MeasuredRun RunMeasured(const std::vector<std::string>& command, const std::string& folder) {
+// covers this one program alone, whatever else this process has started before. The resident
+// set shows only memory that was touched; so that a large allocation left untouched fails as
+// well, the program may get no more than addressSpaceBytes of address space (where it can be
+// limited).
+inline MeasuredRun RunMeasured(const std::vector<std::string>& command, const std::string& folder,
+                               rlim_t addressSpaceBytes) {
   int channel[2];
   if (::pipe(channel) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   const pid_t helper = ::fork();
@@ -87,6 +105,8 @@ inline MeasuredRun RunMeasured(const std::vector<std::string>& command, const st
     ::close(channel[0]);
     bool sent = false;
     try {  // nothing may unwind into the test framework's frames in this copy of the process
+      const rlimit addressSpace{addressSpaceBytes, addressSpaceBytes};
+      if (kAddressSpaceCanBeLimited && ::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(1);
       const ProgramResult result = RunProgram(command, folder);
       rusage usage{};
       ::getrusage(RUSAGE_CHILDREN, &usage);

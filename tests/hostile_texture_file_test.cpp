@@ -180,7 +180,7 @@ class SizeClaimTest : public TextureFileTest, public testing::WithParamInterface
 TEST_P(SizeClaimTest, IsRefusedForItsSizeBeforeThePixelsAreMade) {
   PlaceAsTexture(kData + "/size_claims/" + GetParam());
   const zarvo_tests::MeasuredRun run =
-      zarvo_tests::RunMeasured({KESTRIN_PATH, "in", "out.tex", "-p"}, scratch_.Path());
+      zarvo_tests::RunMeasured({KESTRIN_PATH, "in", "out.tex", "-p"}, scratch_.Path(), rlim_t{256} << 20);
   zarvo_tests::ExpectOneReport(run.result, kSizeError);
   EXPECT_THAT(run.result.standardError, HasSubstr("File: " + here_ + "/in/texture_T.png\n"));
   EXPECT_LT(run.peakKilobytes, 64 * 1024);
