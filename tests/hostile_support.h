@@ -86,7 +86,7 @@ inline constexpr bool kAddressSpaceCanBeLimited = true;
 #endif
 
 struct MeasuredRun {
-  ProgramResult result;
+  ProgramResult result;  // without the standard output, which these checks do not need
   long peakKilobytes = 0;  // the program's largest resident set
 };
 
