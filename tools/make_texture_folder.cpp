@@ -245,8 +245,11 @@ int RandomSide(Random& random) {
 }
 
 std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
-  static constexpr Kind kKinds[] = {Kind::Photo, Kind::Photo, Kind::Stone, Kind::Wash, Kind::Noise,
-                                    Kind::Gradient, Kind::HardCutOut, Kind::Checker};
+  // Each kind's share of the pixels; photo-like content counts double.
+  static constexpr struct { Kind kind; int share; } kKinds[] = {
+      {Kind::Photo, 2}, {Kind::Stone, 1}, {Kind::Wash, 1}, {Kind::Noise, 1},
+      {Kind::Gradient, 1}, {Kind::HardCutOut, 1}, {Kind::Checker, 1}};
+  std::int64_t kindPixels[std::size(kKinds)] = {};
   std::vector<Entry> entries;
   const auto target = static_cast<std::int64_t>(megapixels * 1e6);
   std::int64_t total = 0;
@@ -259,7 +262,13 @@ std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
       if (width >= height) width /= 2;
       else height /= 2;
     }
-    const Kind kind = kKinds[random.Below(std::size(kKinds))];
+    // The kind furthest below its share so far: folders of every size get the same mix of
+    // content, so that their times compare.
+    std::size_t pick = 0;
+    for (std::size_t k = 1; k < std::size(kKinds); ++k)
+      if (kindPixels[k] * kKinds[pick].share < kindPixels[pick] * kKinds[k].share) pick = k;
+    kindPixels[pick] += std::int64_t{width} * height;
+    const Kind kind = kKinds[pick].kind;
     char name[64];
     std::snprintf(name, sizeof name, "bench_%04d_%s.png", i, kind == Kind::HardCutOut ? "D" : "T");
     entries.push_back({name, width, height, kind});
