@@ -17,30 +17,18 @@ namespace {
 // Noise entries above this switch a look-up to the luma weights.
 constexpr int kLumaNoiseLimit = -88;
 
-struct ColorWeights {
-  double red;
-  double green;
-  double blue;
-};
-
-// The weighted square of one component difference, in double precision.
-double Term(double weight, int difference) {
-  const double d = static_cast<double>(difference);
-  return weight * (d * d);
-}
-
 // Fields of a candidate record.
 enum RecordSlot { kBestIndex, kSecondIndex, kBestError, kSecondError };
 constexpr std::uint16_t kNoError = 65535;
 
-// The red, green and blue weights for a look-up at this position: the noise table switches about
-// 84 % of the positions to the luma weights.
-ColorWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
+// The weights for a look-up at this position: the noise table switches the red, green and blue
+// weights of about 84 % of the positions to the luma ones.
+SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
   if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit) {
     const auto& luma = PnnQuantizer::YuvCoefficients[0];
-    return {luma[0], luma[1], luma[2]};
+    return {quantizer.AlphaWeight, luma[0], luma[1], luma[2]};
   }
-  return {quantizer.RedWeight, quantizer.GreenWeight, quantizer.BlueWeight};
+  return {quantizer.AlphaWeight, quantizer.RedWeight, quantizer.GreenWeight, quantizer.BlueWeight};
 }
 
 }  // namespace
@@ -51,23 +39,7 @@ std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, st
     return cached->second;
 
   const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
-  const ColorWeights weights = WeightsAt(*this, position);
-  double bestDistance = 2147483647.0;
-  std::uint16_t chosen = 0;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const Color entry = palette[i];
-    // Only a strictly greater sum rejects an entry, so equal distances go to the later entry.
-    double d = Term(AlphaWeight, AlphaOf(entry) - AlphaOf(color));
-    if (d > bestDistance) continue;
-    d += Term(weights.red, RedOf(entry) - RedOf(color));
-    if (d > bestDistance) continue;
-    d += Term(weights.green, GreenOf(entry) - GreenOf(color));
-    if (d > bestDistance) continue;
-    d += Term(weights.blue, BlueOf(entry) - BlueOf(color));
-    if (d > bestDistance) continue;
-    bestDistance = d;
-    chosen = static_cast<std::uint16_t>(i);
-  }
+  const std::uint16_t chosen = nearestSearch_.Nearest(palette, color, WeightsAt(*this, position));
   NearestCache.emplace(pixel, chosen);
   return chosen;
 }
@@ -80,19 +52,19 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
   std::array<std::uint16_t, 4>& record = cached->second;
   if (isNew) {
     record = {0, 0, kNoError, kNoError};
-    const ColorWeights weights = WeightsAt(*this, position);
+    const SearchWeights weights = WeightsAt(*this, position);
     // A wide counter: a 16-bit one would never end on a palette of 65536 entries.
     for (std::size_t i = 0; i < palette.size(); ++i) {
       const Color entry = palette[i];
       // An entry whose partial sum reaches the second error ends the whole scan, not only
       // this entry's test.
-      double e = Term(weights.red, RedOf(pixel) - RedOf(entry));
+      double e = WeightedSquare(weights.red, RedOf(pixel) - RedOf(entry));
       if (e >= record[kSecondError]) break;
-      e += Term(weights.green, GreenOf(pixel) - GreenOf(entry));
+      e += WeightedSquare(weights.green, GreenOf(pixel) - GreenOf(entry));
       if (e >= record[kSecondError]) break;
-      e += Term(weights.blue, BlueOf(pixel) - BlueOf(entry));
+      e += WeightedSquare(weights.blue, BlueOf(pixel) - BlueOf(entry));
       if (e >= record[kSecondError]) break;
-      if (HasSemiTransparency) e += Term(AlphaWeight, AlphaOf(pixel) - AlphaOf(entry));
+      if (HasSemiTransparency) e += WeightedSquare(weights.alpha, AlphaOf(pixel) - AlphaOf(entry));
 
       // Errors are kept as whole numbers; later comparisons see the truncated values.
       if (e < record[kBestError]) {

@@ -16,6 +16,7 @@
 
 #include "platform/imaging.h"
 #include "quantizer/ditherable.h"
+#include "quantizer/palette_search.h"
 
 namespace quantizer {
 
@@ -113,6 +114,10 @@ class PnnQuantizer : public Ditherable {
   bool HasSemiTransparency = false;
   // Always alpha 0: the colour of the last fully transparent pixel once one was seen.
   platform::Color TransparentColor = platform::Colors::Transparent;
+
+ private:
+  // The palette ordered for the full search, kept from one search to the next.
+  PaletteSearch nearestSearch_;
 };
 
 }  // namespace quantizer
