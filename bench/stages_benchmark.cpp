@@ -38,6 +38,15 @@ void SetPixelRate(benchmark::State& state, std::int64_t pixelsPerIteration) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pixelsPerIteration);
 }
 
+// Colours the pass added to the matching caches: each one a search of the whole palette (the
+// full search) or a two-candidate scan.
+void SetCacheCounters(benchmark::State& state, const quantizer::PnnQuantizer& before,
+                      const quantizer::PnnQuantizer& after) {
+  state.counters["full_searches"] = static_cast<double>(after.NearestCache.size() - before.NearestCache.size());
+  state.counters["two_candidate_scans"] =
+      static_cast<double>(after.ClosestCache.size() - before.ClosestCache.size());
+}
+
 void PngDecode(benchmark::State& state) {
   const auto& files = Fixture().TextureFileBytes();
   for (auto _ : state)
@@ -107,6 +116,7 @@ void GilbertCurvePass(benchmark::State& state) {
                                                              run.quantizer, run.quantizer.Proportion));
   }
   SetPixelRate(state, static_cast<std::int64_t>(pixels.size()));
+  SetCacheCounters(state, clustered.quantizer, Fixture().AfterGilbertCurve().quantizer);
 }
 
 // The second look-up of every pixel, with the caches as the Gilbert-curve pass left them.
@@ -121,6 +131,9 @@ void BlueNoisePass(benchmark::State& state) {
     quantizer::BlueNoise::Dither(square.Width(), square.Height(), pixels, run.palette, run.quantizer, run.indices,
                                  1.0f);
     benchmark::DoNotOptimize(run.indices.data());
+    state.PauseTiming();
+    SetCacheCounters(state, mapped.quantizer, run.quantizer);
+    state.ResumeTiming();
   }
   SetPixelRate(state, static_cast<std::int64_t>(pixels.size()));
 }

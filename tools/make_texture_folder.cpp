@@ -301,7 +301,8 @@ int PlaceOnShelves(const std::vector<std::unique_ptr<Bitmap>>& textures, const s
 }
 
 // One atlas holding every texture, with transparent gaps: of the widths from the widest texture
-// up to 16384 in steps of 256, the one whose shelves take the least area.
+// up to 16384 in steps of 256, the one whose shelves take the least area without growing
+// taller than 16384 (ImageMagick's default limit on either side).
 void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::string& path) {
   std::vector<std::size_t> order(textures.size());
   int widest = 1;
@@ -311,16 +312,19 @@ void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std:
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return textures[a]->Height() > textures[b]->Height(); });
+  constexpr int kLongestSide = 16384;
   std::vector<Place> places;
-  int bestWidth = widest;
-  std::int64_t bestArea = std::int64_t{widest} * PlaceOnShelves(textures, order, widest, places);
-  for (int width = (widest / 256 + 1) * 256; width <= 16384; width += 256) {
-    const std::int64_t area = std::int64_t{width} * PlaceOnShelves(textures, order, width, places);
-    if (area < bestArea) {
+  int bestWidth = 0;
+  std::int64_t bestArea = 0;
+  for (int width = widest; width <= kLongestSide; width = (width / 256 + 1) * 256) {
+    const int height = PlaceOnShelves(textures, order, width, places);
+    const std::int64_t area = std::int64_t{width} * height;
+    if (height <= kLongestSide && (bestWidth == 0 || area < bestArea)) {
       bestArea = area;
       bestWidth = width;
     }
   }
+  if (bestWidth == 0) throw platform::ArgumentException("The textures do not fit into an atlas of 16384 x 16384 pixels.");
   const int height = PlaceOnShelves(textures, order, bestWidth, places);
   Bitmap atlas(bestWidth, height, platform::PixelFormat32bppARGB);
   platform::Graphics graphics(atlas);
