@@ -12,6 +12,7 @@
 #include "quantizer/blue_noise.h"
 #include "quantizer/checked_index.h"
 #include "quantizer/clustering.h"
+#include "quantizer/live_bins.h"
 
 namespace quantizer {
 
@@ -144,6 +145,79 @@ std::uint8_t RoundedComponent(float mean) {
   return static_cast<std::uint8_t>(std::clamp(std::nearbyint(mean), 0.0f, 255.0f));
 }
 
+// What the merge cost of a pair is weighed by.
+struct CostWeights {
+  double alpha, red, green, blue;
+  double mix;
+  bool withAlpha;
+  // The first row of the YUV table that enters; 3 for none.
+  int startRow;
+};
+
+// The merge cost of a pair of pair weight w whose means differ by the d values, summed term by
+// term in a fixed order; it returns as soon as the sum reaches stopAt.
+double MergeCost(const CostWeights& weights, double w, float dAlpha, float dRed, float dGreen,
+                 float dBlue, double stopAt) {
+  const double plain = (1 - weights.mix) * w;
+  const double mixed = weights.mix * w;
+  double cost = 0;
+  if (weights.withAlpha) {
+    cost += plain * weights.alpha * Square(dAlpha);
+    if (cost >= stopAt) return cost;
+  }
+  cost += plain * weights.red * Square(dRed);
+  if (cost >= stopAt) return cost;
+  cost += plain * weights.green * Square(dGreen);
+  if (cost >= stopAt) return cost;
+  cost += plain * weights.blue * Square(dBlue);
+  if (cost >= stopAt) return cost;
+  for (int row = weights.startRow; row < 3; ++row) {
+    const auto& yuv = PnnQuantizer::YuvCoefficients[static_cast<std::size_t>(row)];
+    cost += mixed * Square(yuv[0] * dRed);
+    if (cost >= stopAt) return cost;
+    cost += mixed * Square(yuv[1] * dGreen);
+    if (cost >= stopAt) return cost;
+    cost += mixed * Square(yuv[2] * dBlue);
+    if (cost >= stopAt) return cost;
+  }
+  return cost;
+}
+
+float PairWeight(float count1, float count2) { return count1 * count2 / (count1 + count2); }
+
+// The least distance from value to the range [low, high], rounded as the differences of the
+// means are, so that it is never above the size of any difference from a value in the range.
+float Gap(float value, float low, float high) {
+  if (low > value) return low - value;
+  if (high < value) return value - high;
+  return 0;
+}
+
+// Block bounds may stand in for the bins within only while every term grows with the pair
+// weight and the differences, never negative and never NaN.
+bool CostGrowsWithDifferences(const CostWeights& w) {
+  for (const double weight : {w.alpha, w.red, w.green, w.blue})
+    if (!(weight >= 0) || !std::isfinite(weight)) return false;
+  return w.mix >= 0 && w.mix <= 1;
+}
+
+// True when no bin of the block can cost less than bestCost as bin's partner. The cost is
+// weighed from below: the smallest pair weight (less a margin for its rounding, since the
+// rounded pair weight need not grow with the count in every last bit) and the least
+// differences.
+bool OutOfReach(const LiveBins::Bounds& block, const Pnnbin& bin, const CostWeights& weights,
+                double bestCost) {
+  if (!block.any) return true;
+  const double leastWeight =
+      static_cast<double>(PairWeight(bin.Count, block.minCount)) * (1 - 1e-6);
+  const double leastCost =
+      MergeCost(weights, leastWeight, Gap(bin.Alpha, block.minAlpha, block.maxAlpha),
+                Gap(bin.Red, block.minRed, block.maxRed),
+                Gap(bin.Green, block.minGreen, block.maxGreen),
+                Gap(bin.Blue, block.minBlue, block.maxBlue), bestCost);
+  return leastCost >= bestCost;
+}
+
 }  // namespace
 
 PnnQuantizer::QuanFn PnnQuantizer::GetQuanFn(int count, std::int16_t rate) {
@@ -192,9 +266,10 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
     bin.Count = quanFn(bin.Count);
   }
 
+  LiveBins live(std::span<const Pnnbin>(bins.data(), static_cast<std::size_t>(occupied)), 0);
   MergeHeap heap(bins, occupied);
   for (int p = 0; p < occupied; ++p) {
-    Find_nn(bins, p);
+    FindPartner(live, bins[static_cast<std::size_t>(p)], p);
     heap.Push(p);
   }
 
@@ -205,11 +280,14 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
     Pnnbin& bin = bins[static_cast<std::size_t>(top)];
     const Pnnbin& partner = bins[static_cast<std::size_t>(bin.Nearest)];
     if (bin.SearchStamp >= bin.MergeStamp && partner.MergeStamp <= bin.SearchStamp) {
-      MergeInto(bins, bin, bin.Nearest, ++merges);
+      const int merged = bin.Nearest;
+      MergeInto(bins, bin, merged, ++merges);
+      live.Update(top, bin);
+      live.Remove(merged);
     } else if (bin.MergeStamp == Pnnbin::MergedAway) {
       heap.RemoveTop();
     } else {
-      Find_nn(bins, top);
+      FindPartner(live, bin, top);
       bin.SearchStamp = merges;
       heap.SinkTop();
     }
@@ -242,48 +320,49 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
 }
 
 void PnnQuantizer::Find_nn(std::span<Pnnbin> bins, int position) const {
-  Pnnbin& bin = bins[static_cast<std::size_t>(position)];
+  FindPartner(LiveBins(bins, position), At(bins, position), position);
+}
+
+void PnnQuantizer::FindPartner(const LiveBins& live, Pnnbin& bin, int position) const {
   // Rows of the YUV table that enter the cost: all three for bins whose noise entry is low,
   // else the chroma rows, or none while the green weight is below the luma one.
   int startRow = 0;
   if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit)
     startRow = static_cast<double>(YuvCoefficients[0][1]) > GreenWeight ? 3 : 1;
   if (HasSemiTransparency) startRow = 1;
+  const CostWeights weights{AlphaWeight, RedWeight, GreenWeight,        BlueWeight,
+                            MixRatio,    HasSemiTransparency, startRow};
+  const bool byBlocks = live.BoundsHold() && CostGrowsWithDifferences(weights);
 
+  const auto positions = live.Positions();
+  const auto counts = live.Counts();
+  const auto alphas = live.Alphas();
+  const auto reds = live.Reds();
+  const auto greens = live.Greens();
+  const auto blues = live.Blues();
   double bestCost = 1e100;
   int partner = 0;
-  for (int i = bin.Next; i != 0; i = bins[static_cast<std::size_t>(i)].Next) {
-    const Pnnbin& candidate = bins[static_cast<std::size_t>(i)];
-    const double pairWeight =
-        static_cast<double>(bin.Count * candidate.Count / (bin.Count + candidate.Count));
-    // Passed over on the pair weight alone, even where its full cost would be lower.
-    if (pairWeight >= bestCost) continue;
-
-    const float dAlpha = candidate.Alpha - bin.Alpha;
-    const float dRed = candidate.Red - bin.Red;
-    const float dGreen = candidate.Green - bin.Green;
-    const float dBlue = candidate.Blue - bin.Blue;
-    double cost = 0;
-    // Adds one term; false as soon as the cost reaches the best one.
-    auto add = [&](double term) {
-      cost += term;
-      return cost < bestCost;
-    };
-    const double plain = (1 - MixRatio) * pairWeight;
-    const double mixed = MixRatio * pairWeight;
-    if (HasSemiTransparency && !add(plain * AlphaWeight * Square(dAlpha))) continue;
-    if (!add(plain * RedWeight * Square(dRed)) || !add(plain * GreenWeight * Square(dGreen)) ||
-        !add(plain * BlueWeight * Square(dBlue)))
+  const int slots = live.Slots();
+  for (int slot = live.SlotOf(position) + 1; slot < slots;) {
+    const int blockEnd = std::min(slots, (slot / LiveBins::kBlockSize + 1) * LiveBins::kBlockSize);
+    // Skipping a block whose every bin would be passed over leaves the search as it was.
+    if (byBlocks && slot % LiveBins::kBlockSize == 0 &&
+        OutOfReach(live.BlockBounds(slot / LiveBins::kBlockSize), bin, weights, bestCost)) {
+      slot = blockEnd;
       continue;
-    bool cheaper = true;
-    for (int row = startRow; row < 3 && cheaper; ++row) {
-      const auto& yuv = YuvCoefficients[static_cast<std::size_t>(row)];
-      cheaper = add(mixed * Square(yuv[0] * dRed)) && add(mixed * Square(yuv[1] * dGreen)) &&
-                add(mixed * Square(yuv[2] * dBlue));
     }
-    if (!cheaper) continue;
-    bestCost = cost;
-    partner = i;
+    for (; slot < blockEnd; ++slot) {
+      const auto s = static_cast<std::size_t>(slot);
+      if (positions[s] < 0) continue;
+      const double pairWeight = static_cast<double>(PairWeight(bin.Count, counts[s]));
+      // Passed over on the pair weight alone, even where its full cost would be lower.
+      if (pairWeight >= bestCost) continue;
+      const double cost = MergeCost(weights, pairWeight, alphas[s] - bin.Alpha, reds[s] - bin.Red,
+                                    greens[s] - bin.Green, blues[s] - bin.Blue, bestCost);
+      if (!(cost < bestCost)) continue;
+      bestCost = cost;
+      partner = positions[s];
+    }
   }
   // The last live bin has no candidate: infinite error, and it is merged only as a partner.
   bin.Error = partner == 0 ? std::numeric_limits<float>::infinity() : static_cast<float>(bestCost);

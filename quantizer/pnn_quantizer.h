@@ -20,6 +20,8 @@
 
 namespace quantizer {
 
+class LiveBins;
+
 class PnnQuantizer : public Ditherable {
  public:
   // The RGB-to-YUV matrix of ITU-R BT.601: the luma row, then the U and V rows. Single precision
@@ -116,6 +118,9 @@ class PnnQuantizer : public Ditherable {
   platform::Color TransparentColor = platform::Colors::Transparent;
 
  private:
+  // Find_nn over the live bins as laid out for the search; bin is the one at position.
+  void FindPartner(const LiveBins& live, Pnnbin& bin, int position) const;
+
   // The palette ordered for the full search, kept from one search to the next.
   PaletteSearch nearestSearch_;
 };
