@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,77 @@ TEST(FindNnTest, NoiseAndGreenWeightChooseTheYuvRows) {
     EXPECT_EQ(bin.Nearest, c.position + 1) << c.name;
     EXPECT_EQ(bin.Error, static_cast<float>(c.cost)) << c.name;
   }
+}
+
+// The partner search it stands for: every later live bin in list order, the cost summed term by
+// term (no semi-transparency, chroma rows only, as for positions 0 to 11).
+int PartnerByFullWalk(const PnnQuantizer& q, const std::vector<Pnnbin>& bins, int position) {
+  const Pnnbin& b = bins[static_cast<std::size_t>(position)];
+  const auto& yuv = PnnQuantizer::YuvCoefficients;
+  auto sq = [](float v) { return static_cast<double>(v) * v; };
+  double best = 1e100;
+  int partner = 0;
+  for (int i = b.Next; i != 0; i = bins[static_cast<std::size_t>(i)].Next) {
+    const Pnnbin& c = bins[static_cast<std::size_t>(i)];
+    const double w = static_cast<double>(b.Count * c.Count / (b.Count + c.Count));
+    if (w >= best) continue;
+    const float dr = c.Red - b.Red, dg = c.Green - b.Green, db = c.Blue - b.Blue;
+    const double plain = (1 - q.MixRatio) * w, mixed = q.MixRatio * w;
+    double cost = plain * q.RedWeight * sq(dr);
+    cost += plain * q.GreenWeight * sq(dg);
+    cost += plain * q.BlueWeight * sq(db);
+    for (int row = 1; row < 3; ++row) {
+      cost += mixed * sq(yuv[row][0] * dr);
+      cost += mixed * sq(yuv[row][1] * dg);
+      cost += mixed * sq(yuv[row][2] * db);
+    }
+    if (cost < best) {
+      best = cost;
+      partner = i;
+    }
+  }
+  return partner;
+}
+
+TEST(FindNnTest, PassingOverFarBlocksKeepsThePartner) {
+  // Several hundred bins, red rising with the position as with real colour keys, some taken out
+  // of the list, and counts from 1 to large: many whole blocks are out of reach, some are not.
+  std::mt19937 random(11);
+  std::vector<std::pair<float, float>> redAndCount;
+  for (int p = 0; p < 400; ++p)
+    redAndCount.push_back({static_cast<float>(p / 2) + static_cast<float>(random() % 3000) / 100,
+                           static_cast<float>(1 + random() % (p % 7 == 0 ? 5000 : 20))});
+  std::vector<Pnnbin> bins = LinkedBins(redAndCount);
+  for (std::size_t p = 0; p < bins.size(); ++p) {
+    bins[p].Green = static_cast<float>(random() % 256);
+    bins[p].Blue = static_cast<float>(random() % 256);
+  }
+  for (int p = 5; p + 1 < 400; p += 9) {  // unlink every ninth bin
+    bins[static_cast<std::size_t>(p - 1)].Next = p + 1;
+    bins[static_cast<std::size_t>(p + 1)].Previous = p - 1;
+  }
+  for (const double weight : {1.0, static_cast<double>(PnnQuantizer::YuvCoefficients[0][1])}) {
+    PnnQuantizer quantizer = LumaQuantizer();
+    quantizer.RedWeight = quantizer.GreenWeight = quantizer.BlueWeight = weight;
+    for (int position = 0; position < 12; ++position) {  // noise entries above -88
+      if (position == 5) continue;
+      quantizer.Find_nn(bins, position);
+      EXPECT_EQ(bins[static_cast<std::size_t>(position)].Nearest,
+                PartnerByFullWalk(quantizer, bins, position))
+          << "position " << position << ", weight " << weight;
+    }
+  }
+}
+
+TEST(FindNnTest, ABlockFarOnlyInPartIsStillSearched) {
+  // Bin 0 at red 0; the first block at red 10, the second block at red 9.9 (just nearer, so its
+  // least cost is just below the best one found), then far blocks at red 200.
+  std::vector<std::pair<float, float>> redAndCount = {{0, 1}};
+  for (int p = 1; p < 200; ++p) redAndCount.push_back({p < 32 ? 10.0f : p < 64 ? 9.9f : 200.0f, 1});
+  std::vector<Pnnbin> bins = LinkedBins(redAndCount);
+  PnnQuantizer quantizer = LumaQuantizer();
+  quantizer.Find_nn(bins, 0);
+  EXPECT_EQ(bins[0].Nearest, 32);
 }
 
 TEST(PnnquanTest, OneColourGivesAOneEntryPalette) {
