@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "core/model.h"
 #include "core/tex_reader.h"
 #include "core/tex_writer.h"
 #include "core/texture_export.h"
-#include "fuzz/scratch_folder.h"
 #include "platform/errors.h"
+#include "test-support/scratch_folder.h"
 
 namespace {
 
@@ -87,8 +88,10 @@ void Export(CMerlinTexturePack pack, const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const zarvo_fuzz::ScratchFolder scratch;
-  const std::string input = scratch.Write("input.tex", data, size);
+  // The reader and the export work on files by path: one scratch folder for the process,
+  // made on first use and removed at exit.
+  static const test_support::ScratchFolder scratch;
+  const std::string input = scratch.Write("input.tex", std::span(data, size));
   CMerlinTexturePack pack;
   try {
     pack = core::TexFileReader().Read(input);

@@ -13,9 +13,9 @@
 #include "core/texture.h"
 #include "core/texture_loading.h"
 #include "core/texture_selection.h"
-#include "fuzz/scratch_folder.h"
 #include "platform/errors.h"
 #include "platform/imaging.h"
+#include "test-support/scratch_folder.h"
 
 namespace {
 
@@ -64,10 +64,12 @@ void CheckLoaded(const core::Texture& texture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const zarvo_fuzz::ScratchFolder scratch;
+  // The checks and the loading read files by path: one scratch folder for the process, made on
+  // first use and removed at exit.
+  static const test_support::ScratchFolder scratch;
   std::vector<std::uint8_t> file(data, data + size);
   MendChunkCrcs(file);
-  const std::string path = scratch.Write("fuzz_T.png", file.data(), file.size());
+  const std::string path = scratch.Write("fuzz_T.png", file);
   try {
     for (const core::Texture& texture : core::TextureUtil::LoadTextures(core::TextureUtil::FilterTextureFiles({path})))
       CheckLoaded(texture);

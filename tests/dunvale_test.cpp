@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "core/tex_writer.h"
+#include "test-support/scratch_folder.h"
 #include "tests/model_helpers.h"
 #include "tests/program_runner.h"
-#include "tests/scratch_folder.h"
 #include "tests/tex_bytes.h"
 
 namespace {
 
+using test_support::EntryNames;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
-using zarvo_tests::EntryNames;
 using zarvo_tests::ImageFromRows;
 using zarvo_tests::MakeTexture;
 using zarvo_tests::ProgramResult;
-using zarvo_tests::TexBytes;
 using zarvo_tests::TestPalette;
+using zarvo_tests::TexBytes;
 
 const std::string kBanner = "\n Zarvo! dunvale v2.1.0 \n-----------------------\n\n";
 const std::string kUsage =
@@ -44,7 +44,7 @@ class DunvaleTest : public testing::Test {
   std::string ExtractingLine(int count, const std::string& folder) const {
     return "Extracting " + std::to_string(count) + " textures to \"" + Full(folder) + "\"...\n";
   }
-  void WriteTex(const std::string& name, const TexBytes& bytes) { zarvo_tests::WriteFileBytes(scratch_ / name, bytes.Data()); }
+  void WriteTex(const std::string& name, const TexBytes& bytes) { test_support::WriteFileBytes(scratch_ / name, bytes.Data()); }
 
   // Every failure ends with one report on standard error and status 1.
   static void ExpectOneReport(const ProgramResult& result, const std::string& kindAndMessageStart) {
@@ -53,7 +53,7 @@ class DunvaleTest : public testing::Test {
     EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos) << result.standardError;
   }
 
-  zarvo_tests::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string here_ = std::filesystem::canonical(scratch_.Path()).string();
 };
 

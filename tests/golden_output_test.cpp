@@ -24,14 +24,14 @@
 
 #include "platform/codecs.h"
 #include "platform/imaging.h"
+#include "test-support/scratch_folder.h"
 #include "tests/program_runner.h"
-#include "tests/scratch_folder.h"
 #include "tests/sha256.h"
 
 namespace {
 
+using test_support::ScratchFolder;
 using zarvo_tests::ProgramResult;
-using zarvo_tests::ScratchFolder;
 // Digest per "<file> <kind>", kind "file" for the bytes or "pixels" for a PNG's decoded image.
 using Digests = std::map<std::string, std::string>;
 
@@ -113,9 +113,9 @@ void MakeInputFolder(const GoldenCase& golden, const ScratchFolder& scratch, con
 
 Digests DigestsOfOutput(const ScratchFolder& scratch) {
   Digests digests;
-  digests["pack.tex file"] = Sha256Of(zarvo_tests::ReadFileBytes(scratch / "pack.tex"));
-  for (const std::string& name : zarvo_tests::EntryNames(scratch / "extracted")) {
-    const std::vector<std::uint8_t> bytes = zarvo_tests::ReadFileBytes(scratch / ("extracted/" + name));
+  digests["pack.tex file"] = Sha256Of(test_support::ReadFileBytes(scratch / "pack.tex"));
+  for (const std::string& name : test_support::EntryNames(scratch / "extracted")) {
+    const std::vector<std::uint8_t> bytes = test_support::ReadFileBytes(scratch / ("extracted/" + name));
     digests["extracted/" + name + " file"] = Sha256Of(bytes);
     if (name.ends_with(".png")) digests["extracted/" + name + " pixels"] = PixelDigest(bytes);
   }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/tex_reader.h"
+#include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
-#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class InputFolderTest : public testing::Test {
     fs::create_directories(scratch_ / "in/sub_T.png");
     fs::create_directories(scratch_ / "elsewhere");
     zarvo_tests::WriteTexturePng(scratch_ / "elsewhere/real.png", 8);
-    const std::vector<std::uint8_t> png = zarvo_tests::ReadFileBytes(scratch_ / "elsewhere/real.png");
+    const std::vector<std::uint8_t> png = test_support::ReadFileBytes(scratch_ / "elsewhere/real.png");
     const std::vector<std::uint8_t> notAnImage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
 
     for (int i = 0; i < kTextures; ++i) {
@@ -52,18 +52,18 @@ class InputFolderTest : public testing::Test {
     textureNames_.insert("linked_T.png");
     Link("../elsewhere", "folderlink_T.png");
     Link("nowhere", "dangling.txt");
-    zarvo_tests::WriteFileBytes(scratch_ / "in/palette.act", zarvo_tests::PaletteActBytes());
+    test_support::WriteFileBytes(scratch_ / "in/palette.act", zarvo_tests::PaletteActBytes());
   }
 
   void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    zarvo_tests::WriteFileBytes(scratch_ / ("in/" + name), bytes);
+    test_support::WriteFileBytes(scratch_ / ("in/" + name), bytes);
   }
   void Link(const std::string& target, const std::string& name) {
     fs::create_symlink(target, scratch_ / ("in/" + name));
   }
   zarvo_tests::ProgramResult Pack() { return zarvo_tests::RunKestrin({"in", "out.tex", "-p"}, scratch_.Path()); }
 
-  zarvo_tests::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string here_ = fs::canonical(scratch_.Path()).string();
   std::set<std::string> textureNames_;
 };
@@ -123,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A device never ends: reading it whole would take all memory.
         BadEntry{"LinkToADevice", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
                  "System.IO.IOException: The path ", "is not a regular file."},
-        BadEntry{"Text", [](const std::string& p) { zarvo_tests::WriteFileBytes(p, {'h', 'i', '\n'}); },
+        BadEntry{"Text", [](const std::string& p) { test_support::WriteFileBytes(p, {'h', 'i', '\n'}); },
                  "System.ArgumentException: Image format is unknown."},
-        BadEntry{"Empty", [](const std::string& p) { zarvo_tests::WriteFileBytes(p, {}); },
+        BadEntry{"Empty", [](const std::string& p) { test_support::WriteFileBytes(p, {}); },
                  "System.ArgumentException: Image format is unknown."},
         BadEntry{"TooSmall", [](const std::string& p) { zarvo_tests::WriteTexturePng(p, 2); },
                  "System.IO.IOException: Image size has to be power of two between 4 and 4096."}),

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
-#include "tests/scratch_folder.h"
 #include "tests/tex_bytes.h"
 
 namespace {
@@ -34,8 +34,8 @@ TEST_P(HostileTexMemoryTest, ReadingTakesLittleMemoryAndEndsAtTheEndOfTheFile) {
   TexBytes bytes;
   GetParam().build(bytes);
   ASSERT_LT(bytes.Size(), 1400u);  // about a kilobyte: the 1024-byte palette and a few fields
-  zarvo_tests::ScratchFolder scratch;
-  zarvo_tests::WriteFileBytes(scratch / "hostile.tex", bytes.Data());
+  test_support::ScratchFolder scratch;
+  test_support::WriteFileBytes(scratch / "hostile.tex", bytes.Data());
 
   const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured({DUNVALE_PATH, "hostile.tex", "out"}, scratch.Path(), kAddressSpace);
 
@@ -90,22 +90,22 @@ TexBytes OneImagePack(std::uint16_t width, std::uint16_t height) {
 }
 
 TEST(ExportMemoryTest, AnImageBeyondTwoGigabytesIsRefusedBeforeItsPixelsAreTaken) {
-  zarvo_tests::ScratchFolder scratch;
-  zarvo_tests::WriteFileBytes(scratch / "wide.tex", OneImagePack(65535, 65535).Data());
+  test_support::ScratchFolder scratch;
+  test_support::WriteFileBytes(scratch / "wide.tex", OneImagePack(65535, 65535).Data());
 
   const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured({DUNVALE_PATH, "wide.tex", "out"}, scratch.Path(), kAddressSpace);
 
   zarvo_tests::ExpectOneReport(run.result, "System.OutOfMemoryException: The 65535 x 65535 image is too large");
   EXPECT_THAT(run.result.standardError, HasSubstr("more than 2147483647"));
   EXPECT_LT(run.peakKilobytes, kReadingLimitKilobytes);
-  EXPECT_EQ(zarvo_tests::EntryNames(scratch / "out"), std::vector<std::string>{"palette.act"});
+  EXPECT_EQ(test_support::EntryNames(scratch / "out"), std::vector<std::string>{"palette.act"});
 }
 
 TEST(ExportMemoryTest, AnImageWithinTheLimitTakesNoMoreThanItsOwnPixels) {
   constexpr std::uint16_t kWidth = 256, kHeight = 65535;
   constexpr long kPixelKilobytes = 4L * kWidth * kHeight / 1024;
-  zarvo_tests::ScratchFolder scratch;
-  zarvo_tests::WriteFileBytes(scratch / "tall.tex", OneImagePack(kWidth, kHeight).Data());
+  test_support::ScratchFolder scratch;
+  test_support::WriteFileBytes(scratch / "tall.tex", OneImagePack(kWidth, kHeight).Data());
 
   const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured({DUNVALE_PATH, "tall.tex", "out"}, scratch.Path(),
                                                                kAddressSpace + (rlim_t{kPixelKilobytes} << 10));

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/tex_writer.h"
+#include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
 #include "tests/model_helpers.h"
-#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ core::CMerlinTexturePack PackNamed(const std::string& middleName) {
 // The scratch folder of one run: its inputs, and the outputs that were there before it.
 class Setting {
  public:
-  explicit Setting(const zarvo_tests::ScratchFolder& scratch) : scratch_(scratch) {}
+  explicit Setting(const test_support::ScratchFolder& scratch) : scratch_(scratch) {}
 
   void DunvaleInput(const std::string& middleName = "NOISE") {
     core::TexFileWriter().Write(scratch_ / "pack.tex", PackNamed(middleName));
@@ -58,12 +58,12 @@ class Setting {
     fs::create_directory(scratch_ / "in");
     zarvo_tests::WriteTexturePng(scratch_ / "in/a_T.png", 64);
     zarvo_tests::WriteTexturePng(scratch_ / "in/b_T.png", 32);
-    zarvo_tests::WriteFileBytes(scratch_ / "in/palette.act", zarvo_tests::PaletteActBytes());
+    test_support::WriteFileBytes(scratch_ / "in/palette.act", zarvo_tests::PaletteActBytes());
   }
   // An output that is there before the run and must keep its bytes.
   void Existing(const std::string& name, const std::string& text, mode_t mode = 0644) {
     fs::create_directories(fs::path(scratch_ / name).parent_path());
-    zarvo_tests::WriteFileBytes(scratch_ / name, Bytes(text.begin(), text.end()));
+    test_support::WriteFileBytes(scratch_ / name, Bytes(text.begin(), text.end()));
     ::chmod((scratch_ / name).c_str(), mode);
     kept_[name] = text;
   }
@@ -72,7 +72,7 @@ class Setting {
   const std::map<std::string, std::string>& Kept() const { return kept_; }
 
  private:
-  const zarvo_tests::ScratchFolder& scratch_;
+  const test_support::ScratchFolder& scratch_;
   std::map<std::string, std::string> kept_;
 };
 
@@ -91,7 +91,7 @@ class OutputFaultTest : public testing::TestWithParam<OutputFault> {};
 
 TEST_P(OutputFaultTest, EndsWithItsErrorAndLeavesEveryExistingFileAsItWas) {
   const OutputFault& fault = GetParam();
-  zarvo_tests::ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   Setting setting(scratch);
   fault.setUp(setting);
 
@@ -105,7 +105,7 @@ TEST_P(OutputFaultTest, EndsWithItsErrorAndLeavesEveryExistingFileAsItWas) {
 
   zarvo_tests::ExpectOneReport(result, fault.report);
   for (const auto& [name, text] : setting.Kept()) {
-    const Bytes bytes = zarvo_tests::ReadFileBytes(scratch / name);
+    const Bytes bytes = test_support::ReadFileBytes(scratch / name);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << name;
   }
   EXPECT_EQ(zarvo_tests::TreeEntries(scratch.Path()), fault.entriesAfter);
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SeparatorNameTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(SeparatorNameTest, EndsTheExportAtThatTexture) {
-  zarvo_tests::ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   Setting setting(scratch);
   setting.DunvaleInput(GetParam());
   setting.Existing("out/LAST_D.png", "old last");
@@ -191,7 +191,7 @@ TEST_P(SeparatorNameTest, EndsTheExportAtThatTexture) {
 
   zarvo_tests::ExpectOneReport(result, "System.ArgumentException: The texture name ");
   EXPECT_THAT(result.standardError, testing::HasSubstr(" is not a plain file name"));
-  const Bytes last = zarvo_tests::ReadFileBytes(scratch / "out/LAST_D.png");
+  const Bytes last = test_support::ReadFileBytes(scratch / "out/LAST_D.png");
   EXPECT_EQ(std::string(last.begin(), last.end()), "old last");
   EXPECT_EQ(zarvo_tests::TreeEntries(scratch.Path()),
             (std::vector<std::string>{"out", "out/FIRST_T.png", "out/LAST_D.png", "out/palette.act", "pack.tex"}));

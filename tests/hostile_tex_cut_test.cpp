@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/tex_writer.h"
+#include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
 #include "tests/model_helpers.h"
-#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ constexpr std::size_t kClassNameStart = 1032;
 constexpr std::size_t kClassNameEnd = 1046;
 
 std::vector<std::uint8_t> WrittenPack(const core::CMerlinTexturePack& pack) {
-  zarvo_tests::ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   core::TexFileWriter().Write(scratch / "pack.tex", pack);
-  return zarvo_tests::ReadFileBytes(scratch / "pack.tex");
+  return test_support::ReadFileBytes(scratch / "pack.tex");
 }
 
 // Two levels, a decal with gaps in its columns, a texture without images and an empty name:
@@ -64,25 +64,25 @@ class CutTexFileTest : public testing::TestWithParam<CutShare> {};
 TEST_P(CutTexFileTest, EveryCutIsAnEndOfFileErrorWithoutOutput) {
   const std::vector<std::uint8_t>& whole = GetParam().bytes();
   const bool hasTextures = whole.size() > kClassNameEnd;
-  zarvo_tests::ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   const std::string here = std::filesystem::canonical(scratch.Path()).string();
   const std::string readingLine = "Reading .tex file \"" + here + "/cut.tex\" ...\n";
   const std::string extractingNone = "Extracting 0 textures to \"" + here + "/out\"...\n";
 
   for (std::size_t cut = GetParam().share; cut < whole.size(); cut += kShares) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes");
-    zarvo_tests::WriteFileBytes(scratch / "cut.tex", {whole.begin(), whole.begin() + static_cast<long>(cut)});
+    test_support::WriteFileBytes(scratch / "cut.tex", {whole.begin(), whole.begin() + static_cast<long>(cut)});
     const zarvo_tests::ProgramResult result = zarvo_tests::RunDunvale({"cut.tex", "out"}, scratch.Path());
 
     if (!hasTextures && cut >= kClassNameStart) {
       EXPECT_EQ(result.exitStatus, 0) << result.standardError;
       EXPECT_EQ(result.standardOutput, zarvo_tests::kDunvaleBanner + readingLine + extractingNone + "\nDone\n\n");
-      EXPECT_THAT(zarvo_tests::EntryNames(scratch / "out"), ElementsAre("palette.act"));
+      EXPECT_THAT(test_support::EntryNames(scratch / "out"), ElementsAre("palette.act"));
       std::filesystem::remove_all(scratch / "out");
     } else {
       zarvo_tests::ExpectOneReport(result, "System.IO.EndOfStreamException: ");
       EXPECT_EQ(result.standardOutput, zarvo_tests::kDunvaleBanner + readingLine);
-      EXPECT_THAT(zarvo_tests::EntryNames(scratch.Path()), ElementsAre("cut.tex"));
+      EXPECT_THAT(test_support::EntryNames(scratch.Path()), ElementsAre("cut.tex"));
     }
     if (HasFailure()) break;  // one cut's report says it all
   }

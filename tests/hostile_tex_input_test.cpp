@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
-#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void PrintTo(const UnreadableInput& c, std::ostream* os) { *os << c.label; }
 class UnreadableTexTest : public testing::TestWithParam<UnreadableInput> {};
 
 TEST_P(UnreadableTexTest, IsRefusedWithoutOutput) {
-  zarvo_tests::ScratchFolder scratch;
+  test_support::ScratchFolder scratch;
   GetParam().make(scratch / "in.tex");
   const std::string here = fs::canonical(scratch.Path()).string();
 

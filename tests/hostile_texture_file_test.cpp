@@ -16,8 +16,8 @@
 #include "core/texture_selection.h"
 #include "platform/codecs.h"
 #include "platform/errors.h"
+#include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
-#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ class TextureFileTest : public testing::Test {
  protected:
   std::string PlaceAsTexture(const std::string& source) {
     fs::create_directory(scratch_ / "in");
-    zarvo_tests::WriteFileBytes(scratch_ / "in/palette.act", zarvo_tests::PaletteActBytes());
+    test_support::WriteFileBytes(scratch_ / "in/palette.act", zarvo_tests::PaletteActBytes());
     fs::copy_file(source, texturePath_);
     return texturePath_;
   }
@@ -128,7 +128,7 @@ class TextureFileTest : public testing::Test {
     EXPECT_FALSE(fs::exists(scratch_ / "out.tex"));
   }
 
-  zarvo_tests::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string here_ = fs::canonical(scratch_.Path()).string();
   std::string texturePath_ = scratch_ / "in/texture_T.png";
 };
@@ -200,7 +200,7 @@ void PrintTo(const DecoderClaim& c, std::ostream* os) { *os << c.file; }
 class DecoderClaimTest : public testing::TestWithParam<DecoderClaim> {};
 
 TEST_P(DecoderClaimTest, IsRefusedWithTheSizeItStates) {
-  const std::vector<std::uint8_t> bytes = zarvo_tests::ReadFileBytes(kData + "/size_claims/" + GetParam().file);
+  const std::vector<std::uint8_t> bytes = test_support::ReadFileBytes(kData + "/size_claims/" + GetParam().file);
   try {
     platform::DecodeImage(bytes);
     FAIL() << "decoded";

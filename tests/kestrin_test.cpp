@@ -16,8 +16,8 @@
 #include "core/tex_reader.h"
 #include "platform/codecs.h"
 #include "platform/imaging.h"
+#include "test-support/scratch_folder.h"
 #include "tests/program_runner.h"
-#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -27,14 +27,14 @@ using platform::Color;
 using platform::ImageLockMode;
 using platform::MakeArgb;
 using platform::PixelFormat32bppARGB;
+using test_support::ReadFileBytes;
+using test_support::WriteFileBytes;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 using testing::UnorderedElementsAre;
 using zarvo_tests::ProgramResult;
-using zarvo_tests::ReadFileBytes;
-using zarvo_tests::WriteFileBytes;
 
 const std::string kBanner = "\n Zarvo! kestrin v2.1.0 \n-----------------------\n\n";
 const std::string kUsage =
@@ -168,7 +168,7 @@ class KestrinTest : public testing::Test {
     EXPECT_EQ(result.exitStatus, 0);
   }
 
-  zarvo_tests::ScratchFolder scratch_;
+  test_support::ScratchFolder scratch_;
   std::string here_ = std::filesystem::canonical(scratch_.Path()).string();
 
  private:
@@ -379,9 +379,9 @@ TEST_F(KestrinTest, PackAndExtractRoundTripIsStable) {
     ASSERT_EQ(result.exitStatus, 0) << step.second[0] << ": " << result.standardError;
   }
 
-  const std::vector<std::string> names = zarvo_tests::EntryNames(At("extracted"));
+  const std::vector<std::string> names = test_support::EntryNames(At("extracted"));
   EXPECT_THAT(names, UnorderedElementsAre("WALL_T.png", "LEAF_D.png", "PIPE_T.png", "palette.act"));
-  EXPECT_EQ(zarvo_tests::EntryNames(At("again")), names);
+  EXPECT_EQ(test_support::EntryNames(At("again")), names);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     if (name == "palette.act")

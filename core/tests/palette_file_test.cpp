@@ -7,7 +7,7 @@
 
 #include "error_details.h"
 #include "platform/errors.h"
-#include "scratch_folder.h"
+#include "test-support/scratch_folder.h"
 
 namespace core {
 namespace {
@@ -28,7 +28,7 @@ std::vector<Color> ExpectedPalette(const std::vector<std::uint8_t>& bytes) {
 
 TEST(LoadPalette, ReadsTheFirst768BytesAsRedGreenBlueWithFullAlpha) {
   for (const std::size_t size : {768u, 800u}) {
-    testing::ScratchFolder folder;
+    test_support::ScratchFolder folder;
     const std::vector<std::uint8_t> bytes = PaletteBytes(size);
     const std::string path = folder.Write("palette.act", bytes);
     ::chmod(path.c_str(), 0444);  // read-only is read as usual
@@ -37,7 +37,7 @@ TEST(LoadPalette, ReadsTheFirst768BytesAsRedGreenBlueWithFullAlpha) {
 }
 
 TEST(LoadPalette, AShortFileIsAnEndOfStreamErrorNamingIt) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder.Write("palette.act", PaletteBytes(767));
   try {
     TextureUtil::LoadPalette(folder.Path());
@@ -48,7 +48,7 @@ TEST(LoadPalette, AShortFileIsAnEndOfStreamErrorNamingIt) {
 }
 
 TEST(LoadPalette, AMissingFileIsTheFileSystemsError) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   EXPECT_THROW(TextureUtil::LoadPalette(folder.Path()), platform::FileNotFoundException);
 }
 

@@ -8,26 +8,26 @@
 
 #include "core/tex_writer.h"
 #include "platform/errors.h"
+#include "test-support/scratch_folder.h"
 #include "tests/model_helpers.h"
-#include "tests/scratch_folder.h"
 #include "tests/tex_bytes.h"
 
 namespace core {
 namespace {
 
 using namespace std::string_view_literals;
+using test_support::ScratchFolder;
 using testing::HasSubstr;
 using zarvo_tests::ImageFromRows;
 using zarvo_tests::MakeTexture;
-using zarvo_tests::ScratchFolder;
-using zarvo_tests::TexBytes;
 using zarvo_tests::TestPalette;
+using zarvo_tests::TexBytes;
 using zarvo_tests::TransparentImage;
 
 class TexFileReaderTest : public testing::Test {
  protected:
   CMerlinTexturePack ReadBytes(const TexBytes& bytes) {
-    zarvo_tests::WriteFileBytes(path_, bytes.Data());
+    test_support::WriteFileBytes(path_, bytes.Data());
     return TexFileReader().Read(path_);
   }
 
@@ -156,7 +156,7 @@ TEST_F(TexFileReaderTest, EveryCutOfAOneTextureFileIsAnEndOfFile) {
   TexBytes whole;
   OneTextureRecord(whole.Header(1)).U16(0);
   for (std::size_t length = 0; length < whole.Size(); ++length) {
-    zarvo_tests::WriteFileBytes(path_, {whole.Data().begin(), whole.Data().begin() + length});
+    test_support::WriteFileBytes(path_, {whole.Data().begin(), whole.Data().begin() + length});
     EXPECT_THROW(TexFileReader().Read(path_), platform::EndOfStreamException) << "cut at " << length;
   }
 }

@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "test-support/scratch_folder.h"
 #include "tests/model_helpers.h"
-#include "tests/scratch_folder.h"
 #include "tests/tex_bytes.h"
 
 namespace core {
 namespace {
 
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using zarvo_tests::ImageFromRows;
 using zarvo_tests::MakeTexture;
-using zarvo_tests::ReadFileBytes;
-using zarvo_tests::ScratchFolder;
-using zarvo_tests::TexBytes;
 using zarvo_tests::TestPalette;
+using zarvo_tests::TexBytes;
 using zarvo_tests::TransparentImage;
 
 class TexFileWriterTest : public testing::Test {
@@ -138,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 TEST_F(TexFileWriterTest, ReplacesAnExistingLongerFile) {
-  zarvo_tests::WriteFileBytes(path_, std::vector<std::uint8_t>(5000, 0xAB));
+  test_support::WriteFileBytes(path_, std::vector<std::uint8_t>(5000, 0xAB));
   EXPECT_EQ(Written({{}, TestPalette()}).size(), 1046u);
-  EXPECT_THAT(zarvo_tests::EntryNames(folder_.Path()), ElementsAre("pack.tex"));
+  EXPECT_THAT(test_support::EntryNames(folder_.Path()), ElementsAre("pack.tex"));
 }
 
 TEST_F(TexFileWriterTest, AcceptsTheFormatsLimits) {
@@ -179,7 +179,7 @@ CMerlinImage& BadLevel1(CMerlinTexturePack& pack) { return pack.Textures[1].Imag
 TEST_P(TexFileWriterRefusalTest, RefusesBeforeTouchingAnExistingFile) {
   const RefusalCase& c = GetParam();
   const std::vector<std::uint8_t> oldContent(3000, 0x5A);
-  zarvo_tests::WriteFileBytes(path_, oldContent);
+  test_support::WriteFileBytes(path_, oldContent);
   CMerlinTexturePack pack = ValidPack();
   ASSERT_NO_THROW(TexFileWriter().Write(folder_ / "valid.tex", pack));  // the unspoilt pack is fine
   c.spoil(pack);
@@ -192,7 +192,7 @@ TEST_P(TexFileWriterRefusalTest, RefusesBeforeTouchingAnExistingFile) {
     EXPECT_THAT(error.Details(), testing::Contains(HasSubstr(path_)));
   }
   EXPECT_EQ(ReadFileBytes(path_), oldContent);
-  EXPECT_THAT(zarvo_tests::EntryNames(folder_.Path()), ElementsAre("pack.tex", "valid.tex"));
+  EXPECT_THAT(test_support::EntryNames(folder_.Path()), ElementsAre("pack.tex", "valid.tex"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

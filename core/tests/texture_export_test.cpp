@@ -10,20 +10,20 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "test-support/scratch_folder.h"
 #include "tests/model_helpers.h"
-#include "tests/scratch_folder.h"
 
 namespace core {
 namespace {
 
 using platform::Color;
+using test_support::EntryNames;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using zarvo_tests::EntryNames;
 using zarvo_tests::ImageFromRows;
 using zarvo_tests::MakeTexture;
-using zarvo_tests::ReadFileBytes;
-using zarvo_tests::ScratchFolder;
 using zarvo_tests::TestPalette;
 using zarvo_tests::TransparentImage;
 
@@ -181,8 +181,8 @@ TEST_F(ExportTest, FolderIsMadeWithItsParentsAndNamedWithOrWithoutATrailingSlash
 
 TEST_F(ExportTest, ReplacesFilesOfTheSameNameAndLeavesOthersAlone) {
   platform::CreateDirectories(out_);
-  zarvo_tests::WriteFileBytes(out_ + "/RING_T.png", {1, 2, 3});
-  zarvo_tests::WriteFileBytes(out_ + "/keep.txt", {4, 5});
+  test_support::WriteFileBytes(out_ + "/RING_T.png", {1, 2, 3});
+  test_support::WriteFileBytes(out_ + "/keep.txt", {4, 5});
   const CMerlinTexturePack pack{{MakeTexture("RING", false, {ring_})}, TestPalette()};
   Export(pack);
   EXPECT_THAT(EntryNames(out_), ElementsAre("RING_T.png", "keep.txt", "palette.act"));
@@ -205,14 +205,14 @@ TEST_F(ExportTest, PackWithoutTexturesWritesOnlyThePalette) {
 
 TEST_F(ExportTest, WithoutPaletteExportAnExistingPaletteFileIsLeftAlone) {
   platform::CreateDirectories(out_);
-  zarvo_tests::WriteFileBytes(out_ + "/palette.act", {7, 7, 7});
+  test_support::WriteFileBytes(out_ + "/palette.act", {7, 7, 7});
   Export({{MakeTexture("RING", false, {ring_})}, TestPalette()}, false);
   EXPECT_THAT(EntryNames(out_), ElementsAre("RING_T.png", "palette.act"));
   EXPECT_EQ(ReadFileBytes(out_ + "/palette.act"), (std::vector<std::uint8_t>{7, 7, 7}));
 }
 
 TEST_F(ExportTest, FileInThePlaceOfTheFolderStopsTheExportBeforeAnyWrite) {
-  zarvo_tests::WriteFileBytes(out_, {1});
+  test_support::WriteFileBytes(out_, {1});
   EXPECT_THROW(Export({{MakeTexture("RING", false, {ring_})}, TestPalette()}), platform::IOException);
   EXPECT_THAT(EntryNames(folder_.Path()), ElementsAre("out"));
   EXPECT_EQ(ReadFileBytes(out_), std::vector<std::uint8_t>{1});

@@ -10,18 +10,18 @@
 
 #include "bitmap_fixtures.h"
 #include "error_details.h"
-#include "image_files.h"
 #include "platform/codecs.h"
 #include "platform/errors.h"
-#include "scratch_folder.h"
+#include "test-support/image_files.h"
+#include "test-support/scratch_folder.h"
 
 namespace core {
 namespace {
 
 using platform::Color;
 using platform::MakeArgb;
-using testing::EncodePng;
-using testing::PngKind;
+using test_support::EncodePng;
+using test_support::PngKind;
 
 std::string DataPath(const std::string& name) { return std::string(TEST_DATA_DIR) + "/" + name; }
 
@@ -44,7 +44,7 @@ TEST(LoadTexture, PixelsOfAlphaZeroBecomeZeroAndAllOthersStayAsStored) {
       MakeArgb(127, 1, 2, 3),    MakeArgb(128, 4, 5, 6),     MakeArgb(254, 7, 8, 9), MakeArgb(255, 250, 251, 252),
       MakeArgb(255, 0, 0, 0),    MakeArgb(0, 9, 0, 0),       MakeArgb(60, 255, 0, 255), MakeArgb(255, 255, 255, 255),
       MakeArgb(2, 0, 0, 0),      MakeArgb(0, 0, 0, 1),       MakeArgb(200, 10, 20, 30), MakeArgb(0, 77, 77, 77)};
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", EncodePng(4, 4, PngKind::Rgba8, stored));
 
   const Texture texture = TextureUtil::LoadTexture(path);
@@ -59,7 +59,7 @@ TEST(LoadTexture, PixelsOfAlphaZeroBecomeZeroAndAllOthersStayAsStored) {
 TEST(LoadTexture, ImagesWithoutAlphaGetFullAlpha) {
   const std::vector<Color> stored = {MakeArgb(255, 0, 0, 0), MakeArgb(255, 255, 255, 255), MakeArgb(255, 1, 2, 3),
                                      MakeArgb(255, 200, 100, 0)};
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", EncodePng(4, 1, PngKind::Rgb8, stored));
   EXPECT_EQ(testing::ReadPixels(*TextureUtil::LoadTexture(path).Bitmap), stored);
 }
@@ -82,9 +82,9 @@ TEST(LoadTexture, RealFilesOfBothAcceptedFormats) {
 }
 
 TEST(LoadTexture, AJpegNamedAsPngLoadsOpaque) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const Color colour = MakeArgb(255, 200, 40, 10);
-  const std::string path = folder.Write("x_T.png", testing::EncodeJpeg(8, 4, colour));
+  const std::string path = folder.Write("x_T.png", test_support::OneColourJpeg(8, 4, colour));
 
   const Texture texture = TextureUtil::LoadTexture(path);
 
@@ -98,7 +98,7 @@ TEST(LoadTexture, AJpegNamedAsPngLoadsOpaque) {
 }
 
 TEST(LoadTextures, OneTexturePerPathInTheGivenOrderNamedByItsFile) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string wall = folder.Write("Stone_Wall_d.PNG", EncodePng(8, 4, PngKind::Rgba8));
   const std::string floor = folder.Write("floor_2_T.png", EncodePng(4, 16, PngKind::Rgb8));
 
@@ -114,7 +114,7 @@ TEST(LoadTextures, OneTexturePerPathInTheGivenOrderNamedByItsFile) {
 }
 
 TEST(LoadTexture, ErrorsNameTheFile) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string text = folder.Write("a_T.png", "just some text");
   const std::vector<std::uint8_t> png = EncodePng(4, 4, PngKind::Rgba8);
   const std::string damaged = folder.Write("b_T.png", std::vector<std::uint8_t>(png.begin(), png.end() - 20));

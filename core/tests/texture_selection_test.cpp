@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "error_details.h"
-#include "image_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "scratch_folder.h"
+#include "platform/imaging.h"
+#include "test-support/image_files.h"
+#include "test-support/scratch_folder.h"
 
 namespace core {
 namespace {
 
-using testing::EncodePng;
-using testing::PngKind;
+using test_support::EncodePng;
+using test_support::PngKind;
 
 constexpr const char* kSizeMessage = "Image size has to be power of two between 4 and 4096.";
 constexpr const char* kFormatMessage = "Image pixel format has to be 24 or 32 bit.";
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> DataFile(const std::string& name) {
 }
 
 TEST(FindTextureFiles, TakesTheFoldersOwnTextureFilesInListingOrder) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::vector<std::string> textures = {"a_T.png", "Stone_Wall_d.PNG", "x_d_T.png", "zz_t.png"};
   for (const std::string& name : textures) folder.Write(name, EncodePng(4, 4, PngKind::Rgba8));
   // None of these is read: a read would fail on their content.
@@ -51,19 +52,19 @@ TEST(FindTextureFiles, TakesTheFoldersOwnTextureFilesInListingOrder) {
 }
 
 TEST(FindTextureFiles, AFolderWithoutTextureFilesGivesAnEmptyList) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   EXPECT_TRUE(TextureUtil::FindTextureFiles(folder.Path()).empty());
   folder.Write("readme.txt", "no textures here");
   EXPECT_TRUE(TextureUtil::FindTextureFiles(folder.Path()).empty());
 }
 
 TEST(FindTextureFiles, AMissingFolderIsTheFileSystemsError) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   EXPECT_THROW(TextureUtil::FindTextureFiles(folder / "missing"), platform::DirectoryNotFoundException);
 }
 
 TEST(FindTextureFiles, AFileThatDoesNotDecodeEndsTheSearchAndIsNamed) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   folder.Write("a_T.png", EncodePng(4, 4, PngKind::Rgba8));
   const std::string text = folder.Write("c_T.png", "just some text");
   try {
@@ -84,7 +85,7 @@ class CheckedSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(CheckedSizes, EachSideIsAPowerOfTwoFrom4To4096) {
   const SizeCase& c = GetParam();
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", EncodePng(c.width, c.height, PngKind::Rgba8));
   if (c.accepted) {
     EXPECT_EQ(TextureUtil::FilterTextureFiles({path}), std::vector<std::string>{path});
@@ -118,7 +119,7 @@ class CheckedFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(CheckedFormats, OnlyTwentyFourAndThirtyTwoBitPassAndTheSizeIsTestedFirst) {
   const FormatCase& c = GetParam();
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", c.file);
   if (c.message == nullptr) {
     EXPECT_EQ(TextureUtil::FilterTextureFiles({path}), std::vector<std::string>{path});
@@ -148,13 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(FilterTextureFiles, TheContentDecidesTheFormatNotTheName) {
-  testing::ScratchFolder folder;
-  const std::string jpeg = folder.Write("x_T.png", testing::EncodeJpeg(8, 4, platform::MakeArgb(255, 200, 40, 10)));
+  test_support::ScratchFolder folder;
+  const std::string jpeg = folder.Write("x_T.png", test_support::OneColourJpeg(8, 4, platform::MakeArgb(255, 200, 40, 10)));
   EXPECT_EQ(TextureUtil::FilterTextureFiles({jpeg}), std::vector<std::string>{jpeg});
 }
 
 TEST(FilterTextureFiles, TheFirstFileThatFailsEndsTheCheckAndIsNamed) {
-  testing::ScratchFolder folder;
+  test_support::ScratchFolder folder;
   const std::string good = folder.Write("a_T.png", EncodePng(4, 4, PngKind::Rgba8));
   const std::string small = folder.Write("b_T.png", EncodePng(2, 2, PngKind::Rgba8));
   const std::string missing = folder / "c_T.png";

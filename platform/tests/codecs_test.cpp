@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,13 +15,16 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/tests/test_files.h"
+#include "platform/tests/full_disk.h"
+#include "test-support/image_files.h"
+#include "test-support/scratch_folder.h"
 
 namespace platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using test_support::FolderEntries;
+using test_support::EncodeJpeg;
+using test_support::EntryNames;
 using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
 
@@ -64,7 +66,7 @@ std::string FileStem(const testing::TestParamInfo<std::string>& info) {
 
 std::vector<std::string> PngFilesIn(const std::string& folder) {
   std::vector<std::string> paths;
-  for (const std::string& name : FolderEntries(folder))
+  for (const std::string& name : EntryNames(folder))
     if (name.ends_with(".png")) paths.push_back(folder + "/" + name);
   return paths;
 }
@@ -122,55 +124,21 @@ void FixCrc(Bytes& png, std::size_t chunk) {
 
 // --- Making JPEG files with libjpeg's compressor --------------------------------------
 
-Bytes MakeJpeg(int width, int height, J_COLOR_SPACE space, int components,
-               const std::function<std::uint8_t(int x, int y, int component)>& sample, bool progressive = false) {
-  jpeg_compress_struct encoder;
-  jpeg_error_mgr errors;
-  encoder.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&encoder);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&encoder, &out, &size);
-  encoder.image_width = static_cast<JDIMENSION>(width);
-  encoder.image_height = static_cast<JDIMENSION>(height);
-  encoder.input_components = components;
-  encoder.in_color_space = space;
-  jpeg_set_defaults(&encoder);
-  jpeg_set_quality(&encoder, 100, TRUE);
-  for (int i = 0; i < encoder.num_components; ++i)
-    encoder.comp_info[i].h_samp_factor = encoder.comp_info[i].v_samp_factor = 1;
-  if (progressive) jpeg_simple_progression(&encoder);
-  jpeg_start_compress(&encoder, TRUE);
-  Bytes row(static_cast<std::size_t>(width * components));
-  while (encoder.next_scanline < encoder.image_height) {
-    const int y = static_cast<int>(encoder.next_scanline);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < components; ++c) row[x * components + c] = sample(x, y, c);
-    JSAMPROW rowPointer = row.data();
-    jpeg_write_scanlines(&encoder, &rowPointer, 1);
-  }
-  jpeg_finish_compress(&encoder);
-  Bytes jpeg(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&encoder);
-  return jpeg;
-}
-
 // Red in the left half, blue in the right half, in whole 8 x 8 blocks so that the
 // compression keeps the colours almost exactly.
 Bytes RedBlueJpeg(bool progressive = false) {
-  return MakeJpeg(
+  return EncodeJpeg(
       16, 8, JCS_RGB, 3,
       [](int x, int, int c) -> std::uint8_t {
         const bool left = x < 8;
         return (c == 0 && left) || (c == 2 && !left) ? 255 : 0;
       },
-      progressive);
+      {.progressive = progressive});
 }
 
 // Four 8 x 8 blocks of the greys 0, 80, 160 and 255.
 Bytes GreyBlocksJpeg() {
-  return MakeJpeg(16, 16, JCS_GRAYSCALE, 1, [](int x, int y, int) -> std::uint8_t {
+  return EncodeJpeg(16, 16, JCS_GRAYSCALE, 1, [](int x, int y, int) -> std::uint8_t {
     constexpr std::uint8_t kGreys[4] = {0, 80, 160, 255};
     return kGreys[(y / 8) * 2 + x / 8];
   });
@@ -515,7 +483,7 @@ TEST(JpegDecodeTest, GreyDecodesTo8BitIndexedWithAGreyscalePalette) {
 }
 
 TEST(JpegDecodeTest, RefusesCmykClearly) {
-  const Bytes cmyk = MakeJpeg(8, 8, JCS_CMYK, 4, [](int, int, int c) -> std::uint8_t { return c == 0 ? 200 : 0; });
+  const Bytes cmyk = EncodeJpeg(8, 8, JCS_CMYK, 4, [](int, int, int c) -> std::uint8_t { return c == 0 ? 200 : 0; });
   try {
     DecodeImage(cmyk);
     FAIL() << "decoded";
@@ -527,7 +495,7 @@ TEST(JpegDecodeTest, RefusesCmykClearly) {
 
 // A 64 x 64 pattern, enough entropy-coded data to damage in its middle.
 Bytes PatternJpeg() {
-  return MakeJpeg(64, 64, JCS_RGB, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 50); });
+  return EncodeJpeg(64, 64, JCS_RGB, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 50); });
 }
 
 // Offset of the middle of the entropy-coded data that follows the start-of-scan segment.
@@ -616,8 +584,8 @@ class SavePngTest : public testing::TestWithParam<SaveCase> {};
 TEST_P(SavePngTest, RoundTripKeepsEveryPixelWithItsAlpha) {
   ScratchFolder folder;
   auto original = GetParam().make();
-  SavePng(*original, folder.File("out.png"));
-  auto decoded = DecodeFile(folder.File("out.png"));
+  SavePng(*original, folder / "out.png");
+  auto decoded = DecodeFile(folder / "out.png");
   EXPECT_EQ(decoded->Format(), PixelFormat32bppARGB);
   ASSERT_EQ(decoded->Width(), original->Width());
   ASSERT_EQ(decoded->Height(), original->Height());
@@ -631,15 +599,15 @@ INSTANTIATE_TEST_SUITE_P(Formats, SavePngTest,
 
 TEST(SavePngFileTest, ReplacesAnExistingFileAndLeavesNoTemporary) {
   ScratchFolder folder;
-  test_support::WriteFileText(folder.File("out.png"), "old content");
-  SavePng(*Rgb24(), folder.File("out.png"));
-  EXPECT_EQ(DecodeFile(folder.File("out.png"))->Width(), 5);
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.png"});
+  folder.Write("out.png", "old content");
+  SavePng(*Rgb24(), folder / "out.png");
+  EXPECT_EQ(DecodeFile(folder / "out.png")->Width(), 5);
+  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"out.png"});
 }
 
 TEST(SavePngFileTest, AMissingFolderIsAFileErrorNamingThePath) {
   ScratchFolder folder;
-  const std::string path = folder.File("missing/out.png");
+  const std::string path = folder / "missing/out.png";
   try {
     SavePng(*Rgb24(), path);
     FAIL() << "saved";
@@ -652,9 +620,8 @@ TEST(SavePngFileTest, AMissingFolderIsAFileErrorNamingThePath) {
 // libpng, and leaves the old file as it was.
 TEST(SavePngFileTest, AFailedWriteKeepsTheExistingFile) {
   ScratchFolder folder;
-  const std::string path = folder.File("out.png");
   const Bytes old = ReadFileBytes(kSuite + "/basn6a08.png");
-  test_support::WriteFileBytes(path, old);
+  const std::string path = folder.Write("out.png", old);
   auto noise = std::make_unique<Bitmap>(256, 256, PixelFormat32bppARGB);
   {
     BitmapLock pixels = noise->LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
@@ -664,17 +631,10 @@ TEST(SavePngFileTest, AFailedWriteKeepsTheExistingFile) {
       pixels.Scan0()[i] = static_cast<std::uint8_t>(state >> 24);
     }
   }
-  const int status = test_support::RunWithFileSizeLimit(16 * 1024, [&] {
-    try {
-      SavePng(*noise, path);
-      return 1;
-    } catch (const IOException& error) {
-      return error.Message().find(path) != std::string::npos ? 0 : 2;
-    }
-  });
+  const int status = WriteOnFullDisk(16 * 1024, path, [&] { SavePng(*noise, path); });
   EXPECT_EQ(status, 0) << "1: saved, 2: the error does not name the file, 99: another error";
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"out.png"});
+  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"out.png"});
 }
 
 }  // namespace

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/tests/test_files.h"
+#include "platform/tests/full_disk.h"
+#include "test-support/scratch_folder.h"
 
 namespace platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using test_support::FolderEntries;
+using test_support::EntryNames;
 using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
-using test_support::WriteFileText;
 
 std::string CurrentFolder() { return std::filesystem::current_path().string(); }
 
@@ -95,12 +95,12 @@ TEST(PathPartsTest, CombineAndGetFileNameJoinAndSplitAtOneSeparator) {
 
 TEST(ListFileNamesTest, ListsTheFolderOwnFilesHiddenOnesTooButNoFolders) {
   ScratchFolder folder;
-  WriteFileText(folder.File("a_T.png"), "a");
-  WriteFileText(folder.File(".hidden_T.png"), "h");
-  std::filesystem::create_directory(folder.File("b_T.png"));
-  WriteFileText(folder.File("b_T.png/inner_T.png"), "i");
-  std::filesystem::create_symlink(folder.File("a_T.png"), folder.File("link_T.png"));
-  std::filesystem::create_directory_symlink(folder.File("b_T.png"), folder.File("folderlink_T.png"));
+  folder.Write("a_T.png", "a");
+  folder.Write(".hidden_T.png", "h");
+  std::filesystem::create_directory(folder / "b_T.png");
+  folder.Write("b_T.png/inner_T.png", "i");
+  std::filesystem::create_symlink(folder / "a_T.png", folder / "link_T.png");
+  std::filesystem::create_directory_symlink(folder / "b_T.png", folder / "folderlink_T.png");
 
   std::vector<std::string> names = ListFileNames(folder.Path());
   std::sort(names.begin(), names.end());
@@ -111,8 +111,8 @@ TEST(ListFileNamesTest, ListsTheFolderOwnFilesHiddenOnesTooButNoFolders) {
 // not pass for a failure to read the folder.
 TEST(ListFileNamesTest, ListsALinkThatLeadsNowhere) {
   ScratchFolder folder;
-  std::filesystem::create_symlink(folder.File("gone_T.png"), folder.File("dangling_T.png"));
-  WriteFileText(folder.File("z_T.png"), "z");
+  std::filesystem::create_symlink(folder / "gone_T.png", folder / "dangling_T.png");
+  folder.Write("z_T.png", "z");
   std::vector<std::string> names = ListFileNames(folder.Path());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dangling_T.png", "z_T.png"}));
@@ -120,8 +120,8 @@ TEST(ListFileNamesTest, ListsALinkThatLeadsNowhere) {
 
 TEST(ListFileNamesTest, AMissingFolderOrAFileIsADirectoryNotFoundErrorNamingIt) {
   ScratchFolder folder;
-  WriteFileText(folder.File("file"), "x");
-  for (const std::string& path : {folder.File("missing"), folder.File("file")}) {
+  folder.Write("file", "x");
+  for (const std::string& path : {folder / "missing", folder / "file"}) {
     const std::string message = MessageOf<DirectoryNotFoundException>([&] { ListFileNames(path); });
     EXPECT_NE(message.find(path), std::string::npos) << message;
   }
@@ -129,7 +129,7 @@ TEST(ListFileNamesTest, AMissingFolderOrAFileIsADirectoryNotFoundErrorNamingIt) 
 
 TEST(CreateDirectoriesTest, CreatesMissingParentsAndAcceptsAnExistingFolder) {
   ScratchFolder folder;
-  const std::string nested = folder.File("a/b/c");
+  const std::string nested = folder / "a/b/c";
   CreateDirectories(nested);
   EXPECT_TRUE(IsDirectory(nested));
   EXPECT_NO_THROW(CreateDirectories(nested));
@@ -137,9 +137,9 @@ TEST(CreateDirectoriesTest, CreatesMissingParentsAndAcceptsAnExistingFolder) {
 
 TEST(CreateDirectoriesTest, AFileInTheWayIsAnIOError) {
   ScratchFolder folder;
-  WriteFileText(folder.File("a"), "x");
-  EXPECT_THROW(CreateDirectories(folder.File("a")), IOException);
-  EXPECT_THROW(CreateDirectories(folder.File("a/b")), IOException);
+  folder.Write("a", "x");
+  EXPECT_THROW(CreateDirectories(folder / "a"), IOException);
+  EXPECT_THROW(CreateDirectories(folder / "a/b"), IOException);
 }
 
 // --- Reading ------------------------------------------------------------------------------------
@@ -150,17 +150,17 @@ class ReadAllBytesTest : public testing::TestWithParam<std::size_t> {};
 TEST_P(ReadAllBytesTest, ReadsTheWholeFile) {
   ScratchFolder folder;
   const Bytes content = Pattern(GetParam());
-  WriteFileBytes(folder.File("data"), content);
-  EXPECT_EQ(ReadAllBytes(folder.File("data")), content);
+  WriteFileBytes(folder / "data", content);
+  EXPECT_EQ(ReadAllBytes(folder / "data"), content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadAllBytesTest, testing::Values(0, 1, 65535, 65536, 65537, 200000));
 
 TEST(ReadAllBytesErrorTest, NamesTheMissingFileOrFolder) {
   ScratchFolder folder;
-  const std::string missingFile = folder.File("missing.png");
+  const std::string missingFile = folder / "missing.png";
   EXPECT_NE(MessageOf<FileNotFoundException>([&] { ReadAllBytes(missingFile); }).find(missingFile), std::string::npos);
-  const std::string inMissingFolder = folder.File("nowhere/missing.png");
+  const std::string inMissingFolder = folder / "nowhere/missing.png";
   EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReadAllBytes(inMissingFolder); }).find(inMissingFolder),
             std::string::npos);
   EXPECT_THROW(ReadAllBytes(folder.Path()), UnauthorizedAccessException);
@@ -169,8 +169,8 @@ TEST(ReadAllBytesErrorTest, NamesTheMissingFileOrFolder) {
 TEST(FileReaderTest, PiecewiseReadsAcrossTheBufferGiveTheContentInOrder) {
   ScratchFolder folder;
   const Bytes content = Pattern(150000);
-  WriteFileBytes(folder.File("data"), content);
-  FileReader reader(folder.File("data"));
+  WriteFileBytes(folder / "data", content);
+  FileReader reader(folder / "data");
   Bytes read;
   for (std::size_t piece : {7u, 65536u, 1u, 70000u, 100000u}) {
     Bytes buffer(piece);
@@ -186,8 +186,7 @@ TEST(FileReaderTest, PiecewiseReadsAcrossTheBufferGiveTheContentInOrder) {
 
 TEST(ReplacingFileWriterTest, ReplacesTheFileOnlyAtCommitAndLeavesNoTemporary) {
   ScratchFolder folder;
-  const std::string path = folder.File("pack.tex");
-  WriteFileText(path, "old");
+  const std::string path = folder.Write("pack.tex", "old");
   const Bytes big = Pattern(10000);
   {
     ReplacingFileWriter writer(path);
@@ -201,46 +200,40 @@ TEST(ReplacingFileWriterTest, ReplacesTheFileOnlyAtCommitAndLeavesNoTemporary) {
   expected.insert(expected.end(), big.begin(), big.end());
   expected.insert(expected.end(), {'e', 'n', 'd'});
   EXPECT_EQ(ReadFileBytes(path), expected);
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"pack.tex"});
+  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"pack.tex"});
 }
 
 TEST(ReplacingFileWriterTest, WithoutCommitNothingChangesAndNoTemporaryStays) {
   ScratchFolder folder;
-  WriteFileText(folder.File("old.tex"), "old");
+  folder.Write("old.tex", "old");
   {
-    ReplacingFileWriter existing(folder.File("old.tex"));
+    ReplacingFileWriter existing(folder / "old.tex");
     existing.Write(Pattern(9000));
-    ReplacingFileWriter fresh(folder.File("new.tex"));
+    ReplacingFileWriter fresh(folder / "new.tex");
     fresh.Write(Text("new"));
   }
-  EXPECT_EQ(ReadFileBytes(folder.File("old.tex")), Text("old"));
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"old.tex"});
+  EXPECT_EQ(ReadFileBytes(folder / "old.tex"), Text("old"));
+  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"old.tex"});
 }
 
 TEST(ReplacingFileWriterTest, AFullDiskLeavesTheExistingFileAsItWas) {
   ScratchFolder folder;
-  const std::string path = folder.File("pack.tex");
+  const std::string path = folder / "pack.tex";
   const Bytes old = Pattern(3000);
   WriteFileBytes(path, old);
-  const int status = test_support::RunWithFileSizeLimit(8192, [&] {
-    try {
-      ReplacingFileWriter writer(path);
-      writer.Write(Pattern(100000));
-      writer.Commit();
-      return 1;
-    } catch (const IOException& error) {
-      return error.Message().find(path) != std::string::npos ? 0 : 2;
-    }
+  const int status = WriteOnFullDisk(8192, path, [&] {
+    ReplacingFileWriter writer(path);
+    writer.Write(Pattern(100000));
+    writer.Commit();
   });
   EXPECT_EQ(status, 0) << "1: written, 2: the error does not name the file, 99: another error";
   EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"pack.tex"});
+  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"pack.tex"});
 }
 
 TEST(ReplacingFileWriterTest, KeepsTheReplacedFilePermissions) {
   ScratchFolder folder;
-  const std::string path = folder.File("pack.tex");
-  WriteFileText(path, "old");
+  const std::string path = folder.Write("pack.tex", "old");
   ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
   ReplacingFileWriter writer(path);
   writer.Write(Text("new"));
@@ -252,17 +245,16 @@ TEST(ReplacingFileWriterTest, KeepsTheReplacedFilePermissions) {
 
 TEST(ReplacingFileWriterTest, RefusesAReadOnlyFileAFolderAndAMissingFolder) {
   ScratchFolder folder;
-  const std::string readOnly = folder.File("locked.tex");
-  WriteFileText(readOnly, "old");
+  const std::string readOnly = folder.Write("locked.tex", "old");
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   EXPECT_THROW(ReplacingFileWriter{readOnly}, UnauthorizedAccessException);
   EXPECT_EQ(ReadFileBytes(readOnly), Text("old"));
   EXPECT_THROW(ReplacingFileWriter{folder.Path()}, UnauthorizedAccessException);
-  const std::string inMissingFolder = folder.File("nowhere/pack.tex");
+  const std::string inMissingFolder = folder / "nowhere/pack.tex";
   EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReplacingFileWriter writer(inMissingFolder); })
                 .find(inMissingFolder),
             std::string::npos);
-  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"locked.tex"});
+  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"locked.tex"});
 }
 
 }  // namespace

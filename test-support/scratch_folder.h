@@ -1,5 +1,5 @@
-// Test helpers: a temporary folder that is removed with everything in it, and whole-file
-// reads and writes.
+// A fresh folder for one test's files, removed with everything in it when the test ends, and
+// whole-file reads and writes. Independent of platform/files.h, so that its tests can check it.
 #pragma once
 
 #include <stdlib.h>
@@ -9,12 +9,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zarvo_tests {
+namespace test_support {
+
+namespace detail {
+
+inline void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace detail
 
 class ScratchFolder {
  public:
@@ -34,6 +46,19 @@ class ScratchFolder {
   // The path of an entry of the folder.
   std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
+  // Writes the folder's file of that name, replacing it; gives its path.
+  std::string Write(std::string_view name, std::span<const std::uint8_t> bytes) const {
+    const std::string path = *this / name;
+    detail::WriteWholeFile(path, bytes);
+    return path;
+  }
+  std::string Write(std::string_view name, std::string_view text) const {
+    return Write(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+
+  // Removes an entry of the folder with everything in it.
+  void Remove(std::string_view name) const { std::filesystem::remove_all(*this / name); }
+
  private:
   std::string path_;
 };
@@ -45,12 +70,10 @@ inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 inline void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  detail::WriteWholeFile(path, bytes);
 }
 
-// The names of the folder's entries, sorted.
+// The names of every entry of the folder, hidden ones too, sorted.
 inline std::vector<std::string> EntryNames(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -59,4 +82,4 @@ inline std::vector<std::string> EntryNames(const std::string& folder) {
   return names;
 }
 
-}  // namespace zarvo_tests
+}  // namespace test_support
