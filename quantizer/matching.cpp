@@ -35,12 +35,11 @@ SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
 
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
-  if (const auto cached = NearestCache.find(pixel); cached != NearestCache.end())
-    return cached->second;
+  if (const std::uint16_t* cached = NearestCache.Find(pixel)) return *cached;
 
   const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
   const std::uint16_t chosen = nearestSearch_.Nearest(palette, color, WeightsAt(*this, position));
-  NearestCache.emplace(pixel, chosen);
+  NearestCache[pixel] = chosen;
   return chosen;
 }
 
@@ -48,8 +47,8 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
                                               std::int32_t position) {
   if (AlphaOf(pixel) <= AlphaThreshold) return NearestColorIndex(palette, pixel, position);
 
-  auto [cached, isNew] = ClosestCache.try_emplace(pixel);
-  std::array<std::uint16_t, 4>& record = cached->second;
+  bool isNew = false;
+  std::array<std::uint16_t, 4>& record = ClosestCache.TryEmplace(pixel, isNew);
   if (isNew) {
     record = {0, 0, kNoError, kNoError};
     const SearchWeights weights = WeightsAt(*this, position);

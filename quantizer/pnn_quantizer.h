@@ -12,11 +12,10 @@
 #include <span>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "platform/imaging.h"
 #include "quantizer/ditherable.h"
 #include "quantizer/palette_search.h"
+#include "quantizer/pixel_cache.h"
 
 namespace quantizer {
 
@@ -95,10 +94,10 @@ class PnnQuantizer : public Ditherable {
   void Find_nn(std::span<Pnnbin> bins, int position) const;
 
   // Candidate records of the two-candidate search: best index, second index, best error,
-  // second error.
-  absl::flat_hash_map<std::uint32_t, std::array<std::uint16_t, 4>> ClosestCache;
+  // second error. Dither reserves room for every pixel in both.
+  PixelCache<std::array<std::uint16_t, 4>> ClosestCache;
   // Answers of the full search.
-  absl::flat_hash_map<std::uint32_t, std::uint16_t> NearestCache;
+  PixelCache<std::uint16_t> NearestCache;
   double RedWeight = 0.299;
   double GreenWeight = 0.587;
   double BlueWeight = 0.114;

@@ -123,6 +123,10 @@ std::vector<std::int32_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pi
   if (!pixels.empty() &&
       static_cast<double>(semiTransparentCount) / static_cast<double>(pixels.size()) > 0.099)
     Proportion *= 0.01;
+  // Every pixel value may be new: room for all of them up front keeps the caches from growing
+  // in the middle of a pass.
+  NearestCache.Reserve(pixels.size());
+  if (!dither) ClosestCache.Reserve(pixels.size());
   std::vector<std::int32_t> indices =
       GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);
   // Above 256 colours the array holds colour keys, not palette indices, so there is nothing for
