@@ -21,7 +21,7 @@ struct QuantizerState {
   quantizer::PnnQuantizer quantizer;
   std::vector<platform::Color> palette;
   // Palette indices after the mapping passes; empty before them.
-  std::vector<std::int32_t> indices;
+  std::vector<std::uint16_t> indices;
 };
 
 class StageFixture {

@@ -123,7 +123,7 @@ std::int32_t GetARGBIndex(std::uint32_t argb, bool hasSemiTransparency, bool has
 
 std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::Bitmap> result,
                                                      std::span<const Color> palette,
-                                                     std::span<const std::int32_t> indices,
+                                                     std::span<const std::uint16_t> indices,
                                                      bool hasTransparent) {
   if (hasTransparent)
     result->SetPropertyItem(
@@ -148,7 +148,7 @@ std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::B
 }
 
 std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::Bitmap> result,
-                                                     std::span<const std::int32_t> indices,
+                                                     std::span<const std::uint16_t> indices,
                                                      bool hasSemiTransparency,
                                                      int transparentPixelIndex) {
   const platform::PixelFormat format = result->Format();

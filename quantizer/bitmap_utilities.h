@@ -36,7 +36,7 @@ std::int32_t GetARGBIndex(std::uint32_t argb, bool hasSemiTransparency, bool has
 // result's 1, 4 or 8 bits per pixel.
 std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::Bitmap> result,
                                                      std::span<const platform::Color> palette,
-                                                     std::span<const std::int32_t> indices,
+                                                     std::span<const std::uint16_t> indices,
                                                      bool hasTransparent);
 
 // 16-bit and 32-bit writer: stores every value of indices (colour keys) in a bitmap of at least
@@ -44,7 +44,7 @@ std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::B
 // (a transparent pixel) or RGB565 when its format is below that one. Results of fewer than 16
 // bits per pixel come back untouched.
 std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::Bitmap> result,
-                                                     std::span<const std::int32_t> indices,
+                                                     std::span<const std::uint16_t> indices,
                                                      bool hasSemiTransparency,
                                                      int transparentPixelIndex);
 

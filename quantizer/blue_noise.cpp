@@ -30,7 +30,7 @@ float NoiseAmount(int x, int y, float strength) {
 
 void Dither(int width, int height, std::span<const std::uint32_t> pixels,
             std::span<const Color> palette, Ditherable& ditherable,
-            std::span<std::int32_t> indices, float strength) {
+            std::span<std::uint16_t> indices, float strength) {
   if (width <= 0 || height <= 0) return;
   const std::int64_t count = static_cast<std::int64_t>(width) * height;
   RequireLength(pixels, count);

@@ -30,7 +30,7 @@ float NoiseAmount(int x, int y, float strength);
 // index must name an entry of palette.
 void Dither(int width, int height, std::span<const std::uint32_t> pixels,
             std::span<const platform::Color> palette, Ditherable& ditherable,
-            std::span<std::int32_t> indices, float strength);
+            std::span<std::uint16_t> indices, float strength);
 
 }  // namespace BlueNoise
 }  // namespace quantizer

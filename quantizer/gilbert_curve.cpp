@@ -27,17 +27,17 @@ GilbertCurve::ErrorBox::ErrorBox(std::uint32_t argb)
              static_cast<float>(platform::BlueOf(argb)),
              static_cast<float>(platform::AlphaOf(argb))} {}
 
-std::vector<std::int32_t> GilbertCurve::Dither(int width, int height,
+std::vector<std::uint16_t> GilbertCurve::Dither(int width, int height,
                                                std::span<const std::uint32_t> pixels,
                                                std::span<const Color> palette,
                                                Ditherable& quantizer, double weight) {
-  std::vector<std::int32_t> indices(pixels.size(), 0);
+  std::vector<std::uint16_t> indices(pixels.size(), 0);
   GilbertCurve(width, height, pixels, palette, indices, quantizer, weight).Run();
   return indices;
 }
 
 GilbertCurve::GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,
-                           std::span<const Color> palette, std::span<std::int32_t> indices,
+                           std::span<const Color> palette, std::span<std::uint16_t> indices,
                            Ditherable& quantizer, double weight)
     : width_(width),
       height_(height),
@@ -145,18 +145,20 @@ void GilbertCurve::DitherPixel(int x, int y) {
   const auto k = static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
                  static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
 
-  std::int32_t& index = At(indices_, p);
+  std::uint16_t& index = At(indices_, p);
   if (palette_.size() <= kKeyLookupPaletteLimit && a > 240) {
     // The first pixel that reaches a key decides the index of all later ones with that key.
     std::int32_t& decided = At(keyLookup_, quantizer_.GetColorIndex(k));
     if (decided == 0) decided = quantizer_.DitherColorIndex(palette_, k, position) + 1;
-    index = decided - 1;
+    index = static_cast<std::uint16_t>(decided - 1);
   } else {
     index = quantizer_.DitherColorIndex(palette_, k, position);
   }
 
   const Color m = At(palette_, index);
-  if (palette_.size() > kIndexedPaletteLimit) index = quantizer_.GetColorIndex(m);
+  // Colour keys are 16-bit, so they share the array with the indices.
+  if (palette_.size() > kIndexedPaletteLimit)
+    index = static_cast<std::uint16_t>(quantizer_.GetColorIndex(m));
 
   // The new error replaces the oldest one; large errors are squashed below the queue length.
   ErrorBox error;

@@ -27,14 +27,14 @@ class GilbertCurve {
   // Maps every pixel of the width x height image and returns one entry per element of pixels:
   // the chosen palette index, or for palettes of more than 256 colours the chosen colour's
   // 16-bit key. A weight below 0.01 lengthens the error queue from 9 to 25 pixels.
-  static std::vector<std::int32_t> Dither(int width, int height,
+  static std::vector<std::uint16_t> Dither(int width, int height,
                                           std::span<const std::uint32_t> pixels,
                                           std::span<const platform::Color> palette,
                                           Ditherable& quantizer, double weight);
 
   // The arrays and the quantizer stay the caller's and must outlive the object.
   GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,
-               std::span<const platform::Color> palette, std::span<std::int32_t> indices,
+               std::span<const platform::Color> palette, std::span<std::uint16_t> indices,
                Ditherable& quantizer, double weight);
 
   // Sets the weights, fills the queue with empty errors and walks the whole rectangle from (0, 0).
@@ -53,7 +53,7 @@ class GilbertCurve {
   int height_;
   std::span<const std::uint32_t> pixels_;
   std::span<const platform::Color> palette_;
-  std::span<std::int32_t> indices_;
+  std::span<std::uint16_t> indices_;
   Ditherable& quantizer_;
   std::uint8_t queueLength_;
   // The errors of the last queueLength_ pixels as a ring; errorHead_ is the oldest.

@@ -82,7 +82,7 @@ class PnnQuantizer : public Ditherable {
   // Maps every pixel to the palette: the Gilbert-curve pass, then without dithering the
   // blue-noise pass. Returns one index per pixel; above 256 colours the colour keys of the chosen
   // colours, which the blue-noise pass cannot revise, so it is left out there.
-  virtual std::vector<std::int32_t> Dither(std::span<const std::uint32_t> pixels,
+  virtual std::vector<std::uint16_t> Dither(std::span<const std::uint32_t> pixels,
                                            std::span<const platform::Color> palette,
                                            int semiTransparentCount, int width, int height,
                                            bool dither);

@@ -60,7 +60,7 @@ void SetTwoColourPalette(const PnnQuantizer& quantizer, std::vector<Color>& pale
 // The entry that the last fully transparent pixel was mapped to becomes the transparent colour;
 // of two colours, the transparent one is moved to that pixel's entry instead.
 void SetTransparentEntry(const PnnQuantizer& quantizer, std::vector<Color>& palette,
-                         const std::vector<std::int32_t>& indices, int colors) {
+                         const std::vector<std::uint16_t>& indices, int colors) {
   if (quantizer.TransparentPixelIndex < 0 || colors > static_cast<int>(kMaxIndexedColors)) return;
   Color& entry = At(palette, At(indices, quantizer.TransparentPixelIndex));
   if (colors > 2)
@@ -101,7 +101,7 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
   else
     SetTwoColourPalette(*this, palette);
 
-  const std::vector<std::int32_t> indices =
+  const std::vector<std::uint16_t> indices =
       Dither(pixels, palette, semiTransparentCount, width, height, dither);
   SetTransparentEntry(*this, palette, indices, colors);
   ClosestCache.clear();
@@ -114,7 +114,7 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
                                              TransparentPixelIndex);
 }
 
-std::vector<std::int32_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
+std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
                                                std::span<const Color> palette,
                                                int semiTransparentCount, int width, int height,
                                                bool dither) {
@@ -127,7 +127,7 @@ std::vector<std::int32_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pi
   // in the middle of a pass.
   NearestCache.Reserve(pixels.size());
   if (!dither) ClosestCache.Reserve(pixels.size());
-  std::vector<std::int32_t> indices =
+  std::vector<std::uint16_t> indices =
       GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);
   // Above 256 colours the array holds colour keys, not palette indices, so there is nothing for
   // the blue-noise pass to look up.

@@ -128,7 +128,7 @@ TEST(GrabPixelsTest, BadTransparentItemOrShortArrayIsAnIndexError) {
 TEST(IndexedWriterTest, FourBitsPackTwoPixelsPerByte) {
   auto result = std::make_unique<Bitmap>(3, 1, platform::PixelFormat4bppIndexed);
   FillBytes(*result, 0xFF);
-  result = ProcessImagePixels(std::move(result), std::vector<Color>{}, std::vector<std::int32_t>{1, 2, 3},
+  result = ProcessImagePixels(std::move(result), std::vector<Color>{}, std::vector<std::uint16_t>{1, 2, 3},
                               false);
   const std::vector<std::uint8_t> row = RowBytes(*result, 0);
   EXPECT_EQ(row[0], 0x12);  // first index * 16 + second index
@@ -139,7 +139,7 @@ TEST(IndexedWriterTest, OneBitSetsTheBitOfEveryNonZeroIndex) {
   auto result = std::make_unique<Bitmap>(10, 1, platform::PixelFormat1bppIndexed);
   FillBytes(*result, 0xFF);
   result = ProcessImagePixels(std::move(result), std::vector<Color>{},
-                              std::vector<std::int32_t>{0, 1, 2, 0, 255, 0, 0, 0, 1, 0}, false);
+                              std::vector<std::uint16_t>{0, 1, 2, 0, 255, 0, 0, 0, 1, 0}, false);
   const std::vector<std::uint8_t> row = RowBytes(*result, 0);
   EXPECT_EQ(row[0], 0x68);  // 0110 1000, leftmost pixel in the top bit
   EXPECT_EQ(row[1], 0xBF);  // pixel 8 set, pixel 9 cleared, the rest untouched
@@ -149,7 +149,7 @@ TEST(IndexedWriterTest, EightBitsTakeTheLowByteAndThePaletteCoversTheStart) {
   auto result = std::make_unique<Bitmap>(2, 2, platform::PixelFormat8bppIndexed);
   const Color fourth = result->Palette()[3];
   result = ProcessImagePixels(std::move(result), std::vector<Color>{0xFF010203, 0x00000000},
-                              std::vector<std::int32_t>{0x1FF, 1, 7, 0}, true);
+                              std::vector<std::uint16_t>{0x1FF, 1, 7, 0}, true);
   EXPECT_EQ(RowBytes(*result, 0)[0], 0xFF);
   EXPECT_EQ(RowBytes(*result, 0)[1], 1);
   EXPECT_EQ(RowBytes(*result, 1)[0], 7);
@@ -165,17 +165,17 @@ TEST(IndexedWriterTest, EightBitsTakeTheLowByteAndThePaletteCoversTheStart) {
 
 TEST(IndexedWriterTest, NoTransparentPixelSetsNoPropertyItem) {
   auto result = ProcessImagePixels(std::make_unique<Bitmap>(1, 1, platform::PixelFormat8bppIndexed),
-                                   std::vector<Color>{0xFF000000}, std::vector<std::int32_t>{0},
+                                   std::vector<Color>{0xFF000000}, std::vector<std::uint16_t>{0},
                                    false);
   EXPECT_TRUE(result->PropertyItems().empty());
 }
 
 TEST(IndexedWriterTest, PaletteLongerThanTheResultsIsAnIndexError) {
   EXPECT_THROW(ProcessImagePixels(std::make_unique<Bitmap>(1, 1, platform::PixelFormat1bppIndexed),
-                                  std::vector<Color>(3), std::vector<std::int32_t>{0}, false),
+                                  std::vector<Color>(3), std::vector<std::uint16_t>{0}, false),
                platform::IndexOutOfRangeException);
   EXPECT_THROW(ProcessImagePixels(std::make_unique<Bitmap>(2, 1, platform::PixelFormat8bppIndexed),
-                                  std::vector<Color>(2), std::vector<std::int32_t>{0}, false),
+                                  std::vector<Color>(2), std::vector<std::uint16_t>{0}, false),
                platform::IndexOutOfRangeException);
 }
 
@@ -205,7 +205,7 @@ TEST(KeyWriterTest, ResultIsWidenedWhenItsFormatIsBelowTheNeededOne) {
   for (const WiderCase& c : cases) {
     auto given = std::make_unique<Bitmap>(2, 1, c.given);
     const Bitmap* givenAddress = given.get();
-    auto result = ProcessImagePixels(std::move(given), std::vector<std::int32_t>{0x11223344, 0x5566},
+    auto result = ProcessImagePixels(std::move(given), std::vector<std::uint16_t>{0x3344, 0x5566},
                                      c.semiTransparency, c.transparentPixelIndex);
     EXPECT_EQ(result->Format(), c.written) << c.name;
     EXPECT_EQ(result.get() == givenAddress, c.given == c.written) << c.name;
@@ -214,11 +214,11 @@ TEST(KeyWriterTest, ResultIsWidenedWhenItsFormatIsBelowTheNeededOne) {
 }
 
 TEST(KeyWriterTest, ValuesAreStoredLeastSignificantByteFirst) {
-  const std::vector<std::int32_t> values = {0x11223344, 0x5566};
+  const std::vector<std::uint16_t> values = {0x3344, 0x5566};
   auto wide = ProcessImagePixels(std::make_unique<Bitmap>(2, 1, platform::PixelFormat32bppARGB),
                                  values, false, -1);
   EXPECT_EQ(RowBytes(*wide, 0),
-            (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0, 0}));
+            (std::vector<std::uint8_t>{0x44, 0x33, 0, 0, 0x66, 0x55, 0, 0}));
   auto narrow = ProcessImagePixels(std::make_unique<Bitmap>(2, 1, platform::PixelFormat16bppRGB565),
                                    values, false, -1);
   EXPECT_EQ(RowBytes(*narrow, 0), (std::vector<std::uint8_t>{0x44, 0x33, 0x66, 0x55}));
@@ -230,7 +230,7 @@ TEST(KeyWriterTest, ValuesAreStoredLeastSignificantByteFirst) {
 TEST(KeyWriterTest, IndexedResultComesBackUntouched) {
   auto given = std::make_unique<Bitmap>(2, 1, platform::PixelFormat8bppIndexed);
   const Bitmap* givenAddress = given.get();
-  auto result = ProcessImagePixels(std::move(given), std::vector<std::int32_t>{7, 7}, true, 0);
+  auto result = ProcessImagePixels(std::move(given), std::vector<std::uint16_t>{7, 7}, true, 0);
   EXPECT_EQ(result.get(), givenAddress);
   EXPECT_EQ(RowBytes(*result, 0)[0], 0);
 }

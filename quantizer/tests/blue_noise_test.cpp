@@ -47,7 +47,7 @@ LookUp LookUpAt(int x, int y, Color pixel, Color current) {
   const int height = y + 1;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), current);
   pixels[static_cast<std::size_t>(y * width + x)] = pixel;
-  std::vector<std::int32_t> indices(pixels.size(), 0);
+  std::vector<std::uint16_t> indices(pixels.size(), 0);
   RecordingDitherable ditherable;
   Dither(width, height, pixels, std::vector<Color>{current}, ditherable, indices, 1.0f);
   return ditherable.lookUps.back();
@@ -81,31 +81,31 @@ TEST(BlueNoiseDitherTest, ColourMovesAlongTheLineFromThePaletteColour) {
 TEST(BlueNoiseDitherTest, EveryPixelIsLookedUpRowByRowAtPositionXPlusY) {
   const std::vector<Color> palette = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
   const std::vector<std::uint32_t> pixels(6, 0xFF808080);
-  std::vector<std::int32_t> indices(6, 1);
+  std::vector<std::uint16_t> indices(6, 1);
   RecordingDitherable ditherable([](std::uint32_t, std::int32_t position) {
     return static_cast<std::uint16_t>(position % 3);
   });
   Dither(3, 2, pixels, palette, ditherable, indices, 1.0f);
-  std::vector<std::int32_t> positions;
+  std::vector<std::uint16_t> positions;
   for (const LookUp& l : ditherable.lookUps) positions.push_back(l.position);
-  EXPECT_EQ(positions, (std::vector<std::int32_t>{0, 1, 2, 1, 2, 3}));
-  EXPECT_EQ(indices, (std::vector<std::int32_t>{0, 1, 2, 1, 2, 0}));
+  EXPECT_EQ(positions, (std::vector<std::uint16_t>{0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(indices, (std::vector<std::uint16_t>{0, 1, 2, 1, 2, 0}));
 }
 
 TEST(BlueNoiseDitherTest, EmptyImageAsksForNothing) {
-  std::vector<std::int32_t> indices = {4, 5};
+  std::vector<std::uint16_t> indices = {4, 5};
   RecordingDitherable ditherable;
   const std::vector<std::uint32_t> pixels(2, 0);
   Dither(0, 2, pixels, std::vector<Color>{}, ditherable, indices, 1.0f);
   Dither(2, 0, pixels, std::vector<Color>{}, ditherable, indices, 1.0f);
   EXPECT_TRUE(ditherable.lookUps.empty());
-  EXPECT_EQ(indices, (std::vector<std::int32_t>{4, 5}));
+  EXPECT_EQ(indices, (std::vector<std::uint16_t>{4, 5}));
 }
 
 TEST(BlueNoiseDitherTest, IndexOutsideThePaletteOrShortArrayIsAnIndexError) {
   RecordingDitherable ditherable;
   const std::vector<std::uint32_t> pixels(2, 0);
-  std::vector<std::int32_t> indices = {0, 1};
+  std::vector<std::uint16_t> indices = {0, 1};
   EXPECT_THROW(Dither(2, 1, pixels, std::vector<Color>{0}, ditherable, indices, 1.0f),
                platform::IndexOutOfRangeException);
   EXPECT_THROW(Dither(3, 1, pixels, std::vector<Color>{0, 0}, ditherable, indices, 1.0f),

@@ -102,7 +102,7 @@ TEST(GilbertCurveTest, EmptySideVisitsNothing) {
   RecordingDitherable ditherable;
   const std::vector<std::uint32_t> pixels(3, 0);
   EXPECT_EQ(GilbertCurve::Dither(0, 3, pixels, std::vector<Color>(1), ditherable, 1.0),
-            std::vector<std::int32_t>(3, 0));
+            std::vector<std::uint16_t>(3, 0));
   EXPECT_EQ(GilbertCurve::Dither(0, 0, {}, std::vector<Color>(1), ditherable, 1.0).size(), 0u);
   EXPECT_TRUE(ditherable.lookUps.empty());
 }
@@ -111,7 +111,7 @@ std::vector<float> WeightsFor(double weight) {
   RecordingDitherable ditherable;
   const std::vector<std::uint32_t> pixel = {0};
   const std::vector<Color> palette(1);
-  std::vector<std::int32_t> indices(1);
+  std::vector<std::uint16_t> indices(1);
   GilbertCurve curve(1, 1, pixel, palette, indices, ditherable, weight);
   curve.Run();
   return curve.Weights();
@@ -175,7 +175,7 @@ TEST(GilbertCurveTest, NegativeRunningValuesClampToZero) {
 }
 
 // Positions mod 2 as answers: the second pixel would get 1 unless a decision is reused.
-std::vector<std::int32_t> MapTwoEqualPixels(Color pixel, std::size_t paletteSize,
+std::vector<std::uint16_t> MapTwoEqualPixels(Color pixel, std::size_t paletteSize,
                                             std::size_t& lookUps) {
   const std::vector<std::uint32_t> pixels = {pixel, pixel};
   RecordingDitherable ditherable(
@@ -188,11 +188,11 @@ std::vector<std::int32_t> MapTwoEqualPixels(Color pixel, std::size_t paletteSize
 
 TEST(GilbertCurveTest, SmallPalettesDecideNearOpaqueColoursOncePerKey) {
   std::size_t lookUps = 0;
-  EXPECT_EQ(MapTwoEqualPixels(0xF1808080, 32, lookUps), (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(MapTwoEqualPixels(0xF1808080, 32, lookUps), (std::vector<std::uint16_t>{0, 0}));
   EXPECT_EQ(lookUps, 1u);
-  EXPECT_EQ(MapTwoEqualPixels(0xF0808080, 32, lookUps), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(MapTwoEqualPixels(0xF0808080, 32, lookUps), (std::vector<std::uint16_t>{0, 1}));
   EXPECT_EQ(lookUps, 2u);
-  EXPECT_EQ(MapTwoEqualPixels(0xFF808080, 33, lookUps), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(MapTwoEqualPixels(0xFF808080, 33, lookUps), (std::vector<std::uint16_t>{0, 1}));
   EXPECT_EQ(lookUps, 2u);
 }
 
@@ -202,17 +202,17 @@ TEST(GilbertCurveTest, PalettesAbove256ColoursGiveColourKeys) {
   std::vector<Color> palette(256, 0xFF000000);
   palette[5] = 0xFF123456;
   EXPECT_EQ(GilbertCurve::Dither(1, 1, pixels, palette, ditherable, 1.0),
-            std::vector<std::int32_t>{5});
+            std::vector<std::uint16_t>{5});
   palette.push_back(0xFF000000);
   EXPECT_EQ(GilbertCurve::Dither(1, 1, pixels, palette, ditherable, 1.0),
-            std::vector<std::int32_t>{0x11AA});  // the stand-in's RGB565 key
+            std::vector<std::uint16_t>{0x11AA});  // the stand-in's RGB565 key
 }
 
 TEST(GilbertCurveTest, ResultIsAsLongAsThePixelArray) {
   const std::vector<std::uint32_t> pixels(5, 0xFF000000);
   RecordingDitherable ditherable([](std::uint32_t, std::int32_t) { return std::uint16_t{1}; });
   EXPECT_EQ(GilbertCurve::Dither(2, 2, pixels, std::vector<Color>(2, 0xFF000000), ditherable, 1.0),
-            (std::vector<std::int32_t>{1, 1, 1, 1, 0}));
+            (std::vector<std::uint16_t>{1, 1, 1, 1, 0}));
 }
 
 TEST(GilbertCurveTest, IndexOutsideThePaletteIsAnIndexError) {
