@@ -42,9 +42,9 @@ void SetPixelRate(benchmark::State& state, std::int64_t pixelsPerIteration) {
 // full search) or a two-candidate scan.
 void SetCacheCounters(benchmark::State& state, const quantizer::PnnQuantizer& before,
                       const quantizer::PnnQuantizer& after) {
-  state.counters["full_searches"] = static_cast<double>(after.NearestCache.size() - before.NearestCache.size());
+  state.counters["full_searches"] = static_cast<double>(after.Cache.NearestCount() - before.Cache.NearestCount());
   state.counters["two_candidate_scans"] =
-      static_cast<double>(after.ClosestCache.size() - before.ClosestCache.size());
+      static_cast<double>(after.Cache.RecordCount() - before.Cache.RecordCount());
 }
 
 void PngDecode(benchmark::State& state) {

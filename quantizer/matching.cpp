@@ -35,11 +35,11 @@ SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
 
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
-  if (const std::uint16_t* cached = NearestCache.Find(pixel)) return *cached;
+  if (const std::uint16_t* cached = Cache.FindNearest(pixel)) return *cached;
 
   const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
   const std::uint16_t chosen = nearestSearch_.Nearest(palette, color, WeightsAt(*this, position));
-  NearestCache[pixel] = chosen;
+  Cache.StoreNearest(pixel, chosen);
   return chosen;
 }
 
@@ -48,7 +48,7 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
   if (AlphaOf(pixel) <= AlphaThreshold) return NearestColorIndex(palette, pixel, position);
 
   bool isNew = false;
-  std::array<std::uint16_t, 4>& record = ClosestCache.TryEmplace(pixel, isNew);
+  MatchCache::Record& record = Cache.TryEmplaceRecord(pixel, isNew);
   if (isNew) {
     record = {0, 0, kNoError, kNoError};
     const SearchWeights weights = WeightsAt(*this, position);

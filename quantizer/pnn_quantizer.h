@@ -15,7 +15,7 @@
 #include "platform/imaging.h"
 #include "quantizer/ditherable.h"
 #include "quantizer/palette_search.h"
-#include "quantizer/pixel_cache.h"
+#include "quantizer/match_cache.h"
 
 namespace quantizer {
 
@@ -93,11 +93,9 @@ class PnnQuantizer : public Ditherable {
   // list, storing it in the bin's Nearest and the cost in its Error (infinity when none follows).
   void Find_nn(std::span<Pnnbin> bins, int position) const;
 
-  // Candidate records of the two-candidate search: best index, second index, best error,
-  // second error. Dither reserves room for every pixel in both.
-  PixelCache<std::array<std::uint16_t, 4>> ClosestCache;
-  // Answers of the full search.
-  PixelCache<std::uint16_t> NearestCache;
+  // Candidate records of the two-candidate search and answers of the full search, per pixel
+  // value. Dither reserves room for every pixel.
+  MatchCache Cache;
   double RedWeight = 0.299;
   double GreenWeight = 0.587;
   double BlueWeight = 0.114;

@@ -104,8 +104,7 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
   const std::vector<std::uint16_t> indices =
       Dither(pixels, palette, semiTransparentCount, width, height, dither);
   SetTransparentEntry(*this, palette, indices, colors);
-  ClosestCache.clear();
-  NearestCache.clear();
+  Cache.Clear();
 
   if (colors <= static_cast<int>(kMaxIndexedColors))
     return BitmapUtilities::ProcessImagePixels(std::move(result), palette, indices,
@@ -123,10 +122,9 @@ std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> p
   if (!pixels.empty() &&
       static_cast<double>(semiTransparentCount) / static_cast<double>(pixels.size()) > 0.099)
     Proportion *= 0.01;
-  // Every pixel value may be new: room for all of them up front keeps the caches from growing
+  // Every pixel value may be new: room for all of them up front keeps the cache from growing
   // in the middle of a pass.
-  NearestCache.Reserve(pixels.size());
-  if (!dither) ClosestCache.Reserve(pixels.size());
+  Cache.Reserve(pixels.size());
   std::vector<std::uint16_t> indices =
       GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);
   // Above 256 colours the array holds colour keys, not palette indices, so there is nothing for

@@ -35,21 +35,21 @@ TEST(NearestColorIndexTest, AnswersAreCachedUnderThePixelValue) {
   EXPECT_EQ(quantizer.NearestColorIndex(std::vector<Color>{Grey(0), Grey(100)}, Grey(90), 0), 1);
   // A later call with another palette still gets the stored answer.
   EXPECT_EQ(quantizer.NearestColorIndex(std::vector<Color>{Grey(90), Grey(0)}, Grey(90), 1), 1);
-  EXPECT_EQ(quantizer.NearestCache.size(), 1u);
+  EXPECT_EQ(quantizer.Cache.NearestCount(), 1u);
 }
 
 TEST(ColorMatchingTest, TransparentPixelsAreMatchedAsTheTransparentColour) {
   const std::vector<Color> palette = {0xFF000000, 0x00FFFFFF, 0xFF102030};
   for (const Color pixel : {0x00000000u, 0x01000000u, 0x0F000000u}) {
     PnnQuantizer quantizer = LumaQuantizer();
-    quantizer.ClosestCache[pixel] = {2, 2, 0, 0};  // never consulted for a transparent pixel
+    quantizer.Cache.RecordOf(pixel) = {2, 2, 0, 0};  // never consulted for a transparent pixel
     EXPECT_EQ(quantizer.ClosestColorIndex(palette, pixel, 0), 1) << std::hex << pixel;
-    EXPECT_EQ(quantizer.NearestCache.count(pixel), 1u) << std::hex << pixel;
-    EXPECT_EQ(quantizer.NearestCache.count(0x00FFFFFF), 0u);
+    EXPECT_NE(quantizer.Cache.FindNearest(pixel), nullptr) << std::hex << pixel;
+    EXPECT_EQ(quantizer.Cache.FindNearest(0x00FFFFFF), nullptr);
   }
   PnnQuantizer quantizer = LumaQuantizer();
   EXPECT_EQ(quantizer.ClosestColorIndex(palette, 0x10000000, 0), 0);  // alpha 16: own search
-  EXPECT_EQ(quantizer.ClosestCache.count(0x10000000), 1u);
+  EXPECT_TRUE(quantizer.Cache.HasRecord(0x10000000));
 }
 
 struct ClosestCase {
@@ -78,11 +78,11 @@ TEST(ClosestColorIndexTest, CandidateRecordsAndTheirChoice) {
   for (const ClosestCase& c : cases) {
     PnnQuantizer quantizer = LumaQuantizer();
     EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 0), c.atEvenPosition) << c.name;
-    ASSERT_EQ(quantizer.ClosestCache.count(c.pixel), 1u) << c.name;
-    EXPECT_EQ(quantizer.ClosestCache[c.pixel], c.record) << c.name;
+    ASSERT_TRUE(quantizer.Cache.HasRecord(c.pixel)) << c.name;
+    EXPECT_EQ(quantizer.Cache.RecordOf(c.pixel), c.record) << c.name;
     // The second call reuses the record and may take the other candidate.
     EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 7), c.atOddPosition) << c.name;
-    EXPECT_EQ(quantizer.ClosestCache.size(), 1u) << c.name;
+    EXPECT_EQ(quantizer.Cache.RecordCount(), 1u) << c.name;
   }
 }
 
@@ -92,19 +92,19 @@ TEST(ClosestColorIndexTest, SemiTransparencyAddsTheAlphaTerm) {
   const std::vector<Color> palette = {0x80646464, 0xFF646464};
   quantizer.ClosestColorIndex(palette, 0xFF646464, 0);
   // 0.3333 * 127^2 = 5375.8 truncates to 5375.
-  EXPECT_EQ(quantizer.ClosestCache[0xFF646464], (std::array<std::uint16_t, 4>{1, 0, 0, 5375}));
+  EXPECT_EQ(quantizer.Cache.RecordOf(0xFF646464), (std::array<std::uint16_t, 4>{1, 0, 0, 5375}));
 }
 
 TEST(DitherColorIndexTest, DitheringUsesOnlyTheFullSearch) {
   PnnQuantizer quantizer = LumaQuantizer();
   quantizer.DitherEnabled = true;
   EXPECT_EQ(quantizer.DitherColorIndex(std::vector<Color>{Grey(0), Grey(2)}, Grey(1), 0), 1);
-  EXPECT_TRUE(quantizer.ClosestCache.empty());
-  EXPECT_EQ(quantizer.NearestCache.size(), 1u);
+  EXPECT_EQ(quantizer.Cache.RecordCount(), 0u);
+  EXPECT_EQ(quantizer.Cache.NearestCount(), 1u);
 
   quantizer.DitherEnabled = false;
   EXPECT_EQ(quantizer.DitherColorIndex(std::vector<Color>{Grey(0), Grey(2)}, Grey(1), 1), 0);
-  EXPECT_EQ(quantizer.ClosestCache.size(), 1u);
+  EXPECT_EQ(quantizer.Cache.RecordCount(), 1u);
 }
 
 TEST(ColorMatchingTest, NoiseTableSelectsTheLumaWeightsByPosition) {
@@ -131,9 +131,10 @@ TEST(ColorMatchingTest, EmptyPaletteGivesIndexZero) {
   PnnQuantizer quantizer = LumaQuantizer();
   const std::vector<Color> empty;
   EXPECT_EQ(quantizer.ClosestColorIndex(empty, Grey(7), 0), 0);
-  EXPECT_EQ(quantizer.ClosestCache[Grey(7)], (std::array<std::uint16_t, 4>{0, 0, 65535, 65535}));
+  EXPECT_EQ(quantizer.Cache.RecordOf(Grey(7)), (std::array<std::uint16_t, 4>{0, 0, 65535, 65535}));
   EXPECT_EQ(quantizer.NearestColorIndex(empty, Grey(8), 1), 0);
-  EXPECT_EQ(quantizer.NearestCache[Grey(8)], 0);
+  ASSERT_NE(quantizer.Cache.FindNearest(Grey(8)), nullptr);
+  EXPECT_EQ(*quantizer.Cache.FindNearest(Grey(8)), 0);
   quantizer.DitherEnabled = true;
   EXPECT_EQ(quantizer.DitherColorIndex(empty, Grey(9), 0), 0);
 }

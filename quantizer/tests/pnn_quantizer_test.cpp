@@ -18,8 +18,8 @@ TEST(PnnQuantizerStateTest, NewQuantizerHoldsTheDefaults) {
   EXPECT_TRUE(quantizer.DitherEnabled);
   EXPECT_FALSE(quantizer.HasSemiTransparency);
   EXPECT_EQ(quantizer.TransparentColor, 0x00FFFFFFu);
-  EXPECT_TRUE(quantizer.ClosestCache.empty());
-  EXPECT_TRUE(quantizer.NearestCache.empty());
+  EXPECT_EQ(quantizer.Cache.RecordCount(), 0u);
+  EXPECT_EQ(quantizer.Cache.NearestCount(), 0u);
 }
 
 TEST(PnnQuantizerStateTest, LumaRowWidensFromSinglePrecision) {

@@ -173,8 +173,8 @@ TEST(QuantizeImageTest, ExactColoursKeepTheirEntriesAndTheDefaultPaletteFollows)
   EXPECT_EQ(Indices(*q.bitmap), (std::vector<int>{2, 2, 1, 0, 0, 1, 2, 2}));
   EXPECT_TRUE(q.bitmap->PropertyItems().empty());
   EXPECT_EQ(quantizer.TransparentPixelIndex, -1);
-  EXPECT_TRUE(quantizer.ClosestCache.empty());
-  EXPECT_TRUE(quantizer.NearestCache.empty());
+  EXPECT_EQ(quantizer.Cache.RecordCount(), 0u);
+  EXPECT_EQ(quantizer.Cache.NearestCount(), 0u);
 }
 
 TEST(QuantizeImageTest, LastTransparentPixelGivesTheTransparentEntry) {
