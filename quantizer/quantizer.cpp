@@ -122,7 +122,8 @@ std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> p
   if (!pixels.empty() &&
       static_cast<double>(semiTransparentCount) / static_cast<double>(pixels.size()) > 0.099)
     Proportion *= 0.01;
-  // Every pixel value may be new: room for all of them up front keeps the cache from growing
+  // Room for one new colour per pixel up front: the two passes look up their diffused colours,
+  // which in practice come to well under one new value per pixel, so the cache does not grow
   // in the middle of a pass.
   Cache.Reserve(pixels.size());
   std::vector<std::uint16_t> indices =
