@@ -1,6 +1,6 @@
 // The floor for dunvale's time: encoding the same images as PNG files with libpng alone, at the
-// settings of platform::SavePng (8-bit RGBA, no interlacing, libpng's default compression level
-// and filter choice), with nothing else in the process.
+// settings of platform::SavePng (8-bit RGBA, no interlacing, no row filter, zlib level 2), with
+// nothing else in the process.
 //
 //   png_floor dump <folder of PNGs> <pixels file>   decodes every PNG of the folder once into a
 //                                                    file of raw RGBA pixels (not timed)
@@ -117,6 +117,8 @@ bool WritePng(std::FILE* file, const Image& image, std::string& error) {
     return false;
   }
   png_init_io(png, file);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 2);
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

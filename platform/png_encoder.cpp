@@ -46,6 +46,11 @@ void FlushNothing(png_structp) {}  // the file is flushed when it is committed
 bool WriteRgbaPng(png_structp png, png_infop info, PngWriteContext* context, const BitmapLock* pixels) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, context, WriteToFile, FlushNothing);
+  // The programs save images of at most 256 colours with long transparent runs: row filters
+  // only hurt those, and zlib level 2 is several times faster than the default for files no
+  // larger than libpng's default settings give.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 2);
   png_set_IHDR(png, info, static_cast<png_uint_32>(pixels->Width()), static_cast<png_uint_32>(pixels->Height()),
                8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
