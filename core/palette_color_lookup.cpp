@@ -1,6 +1,7 @@
 #include "core/palette_color_lookup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 
@@ -32,7 +33,11 @@ PaletteColorLookup::PaletteColorLookup(std::span<const platform::Color> palette)
     const platform::Color entry = palette_[i];
     const std::uint32_t key = Key(platform::RedOf(entry), platform::GreenOf(entry), platform::BlueOf(entry));
     if (!IsKnown(key)) Remember(key, static_cast<std::uint8_t>(i));
+    byGreen_.push_back({platform::RedOf(entry), platform::GreenOf(entry), platform::BlueOf(entry),
+                        static_cast<std::uint8_t>(i)});
   }
+  std::stable_sort(byGreen_.begin(), byGreen_.end(),
+                   [](const Entry& a, const Entry& b) { return a.green < b.green; });
 }
 
 bool PaletteColorLookup::HasCachedAnswer(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
@@ -49,17 +54,33 @@ void PaletteColorLookup::Remember(std::uint32_t key, std::uint8_t index) {
 
 std::uint8_t PaletteColorLookup::FindNearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                                              std::uint32_t key) {
-  // Only a strictly smaller distance replaces the best, so the lowest index wins a tie.
+  // The answer is the lowest index among the least distances, as a scan in index order finds
+  // it. Entries whose green difference alone is above the best distance cannot be nearer.
   int bestDistance = 766;  // above the largest distance, 3 * 255
   std::uint8_t bestIndex = 0;
-  for (std::size_t i = 0; i < palette_.size(); ++i) {
-    const platform::Color entry = palette_[i];
-    const int distance = std::abs(platform::RedOf(entry) - red) +
-                         std::abs(platform::GreenOf(entry) - green) +
-                         std::abs(platform::BlueOf(entry) - blue);
-    if (distance < bestDistance) {
+  const auto consider = [&](const Entry& entry) {
+    const int distance = std::abs(entry.red - red) + std::abs(entry.green - green) + std::abs(entry.blue - blue);
+    if (distance < bestDistance || (distance == bestDistance && entry.index < bestIndex)) {
       bestDistance = distance;
-      bestIndex = static_cast<std::uint8_t>(i);
+      bestIndex = entry.index;
+    }
+  };
+  const auto firstAbove = std::upper_bound(byGreen_.begin(), byGreen_.end(), green,
+                                           [](std::uint8_t g, const Entry& entry) { return g < entry.green; });
+  auto up = firstAbove;
+  auto down = firstAbove;
+  while (up != byGreen_.end() || down != byGreen_.begin()) {
+    if (up != byGreen_.end()) {
+      if (up->green - green > bestDistance)
+        up = byGreen_.end();
+      else
+        consider(*up++);
+    }
+    if (down != byGreen_.begin()) {
+      if (green - std::prev(down)->green > bestDistance)
+        down = byGreen_.begin();
+      else
+        consider(*--down);
     }
   }
   Remember(key, bestIndex);

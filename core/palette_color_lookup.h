@@ -38,7 +38,15 @@ class PaletteColorLookup {
   // Searches the whole palette and caches the answer.
   std::uint8_t FindNearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint32_t key);
 
+  // An entry of the palette with its index, in the order of the search.
+  struct Entry {
+    std::uint8_t red, green, blue, index;
+  };
+
   std::vector<platform::Color> palette_;
+  // The palette ordered by green, then by index: the search walks outwards from the asked
+  // green and stops on a side once the green difference alone exceeds the best distance.
+  std::vector<Entry> byGreen_;
   // A direct table over the 24-bit key: a bit per colour that says whether its index is
   // known, and the index itself. Palette colours hold their first entry's index from the
   // start; every other colour is cached once searched. The index table is left
