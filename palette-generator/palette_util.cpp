@@ -18,8 +18,7 @@ using platform::Color;
 
 std::vector<Color> QuantizeToPalette(const Bitmap& square) {
   quantizer::PnnQuantizer quantizer;
-  std::unique_ptr<Bitmap> result = quantizer.QuantizeImage(square, platform::PixelFormat8bppIndexed, 256, false);
-  return result->Palette();
+  return quantizer.QuantizePalette(square, platform::PixelFormat8bppIndexed, 256, false);
 }
 
 }  // namespace

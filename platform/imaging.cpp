@@ -16,27 +16,6 @@ constexpr Color kSystemColors[16] = {
     0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
 };
 
-std::vector<Color> DefaultPalette(PixelFormat format) {
-  switch (GetPixelFormatSize(format)) {
-    case 1:
-      return {Colors::Black, Colors::White};
-    case 4:
-      return {std::begin(kSystemColors), std::end(kSystemColors)};
-    case 8: {
-      std::vector<Color> palette(std::begin(kSystemColors), std::end(kSystemColors));
-      for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-          for (int b = 0; b < 6; ++b)
-            palette.push_back(MakeArgb(255, static_cast<std::uint8_t>(r * 51),
-                                       static_cast<std::uint8_t>(g * 51),
-                                       static_cast<std::uint8_t>(b * 51)));
-      palette.resize(256, Colors::Black);
-      return palette;
-    }
-    default:
-      return {};
-  }
-}
 
 [[noreturn]] void ThrowInvalidParameter() { throw ArgumentException("Parameter is not valid."); }
 
@@ -114,6 +93,28 @@ void RowToArgb(PixelFormat format, const std::vector<Color>& palette, const std:
 }
 
 }  // namespace
+
+std::vector<Color> DefaultPalette(PixelFormat format) {
+  switch (GetPixelFormatSize(format)) {
+    case 1:
+      return {Colors::Black, Colors::White};
+    case 4:
+      return {std::begin(kSystemColors), std::end(kSystemColors)};
+    case 8: {
+      std::vector<Color> palette(std::begin(kSystemColors), std::end(kSystemColors));
+      for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+          for (int b = 0; b < 6; ++b)
+            palette.push_back(MakeArgb(255, static_cast<std::uint8_t>(r * 51),
+                                       static_cast<std::uint8_t>(g * 51),
+                                       static_cast<std::uint8_t>(b * 51)));
+      palette.resize(256, Colors::Black);
+      return palette;
+    }
+    default:
+      return {};
+  }
+}
 
 Bitmap::Bitmap(int width, int height, PixelFormat format)
     : width_(width), height_(height), format_(format), stride_(0), pixels_(nullptr, &std::free) {

@@ -46,6 +46,11 @@ inline constexpr PixelFormat PixelFormat64bppARGB = 0x34400D;
 constexpr int GetPixelFormatSize(PixelFormat format) { return (format >> 8) & 0xFF; }
 constexpr bool IsIndexedPixelFormat(PixelFormat format) { return (format & 0x10000) != 0; }
 
+// The palette a new bitmap of the format starts with: black and white for 1 bit per pixel, the 16
+// system colours for 4 bits, those, the 216-colour cube and opaque black up to 256 entries for 8
+// bits; empty for formats without a palette.
+std::vector<Color> DefaultPalette(PixelFormat format);
+
 // Property item 0x5104: the index of the transparent palette entry.
 inline constexpr std::int32_t PropertyTagIndexTransparent = 0x5104;
 inline constexpr std::int16_t PropertyTagTypeByte = 1;

@@ -42,6 +42,17 @@ int TransparentPaletteIndex(const platform::Bitmap& source) {
   return -1;
 }
 
+// Counts pixel i of the given alpha as GrabPixels reports it; true for a transparent pixel.
+bool NoteAlpha(std::uint8_t alpha, std::size_t i, int& semiTransparentCount,
+               int& transparentPixelIndex, std::uint8_t alphaThreshold) {
+  if (alpha == 0) {
+    transparentPixelIndex = static_cast<int>(i);
+    return true;
+  }
+  if (alpha > alphaThreshold && alpha < OpaqueAlpha) ++semiTransparentCount;
+  return false;
+}
+
 void WriteIndex(std::uint8_t* row, int x, int bitsPerPixel, std::uint8_t v) {
   switch (bitsPerPixel) {
     case 1: {
@@ -95,19 +106,36 @@ bool GrabPixels(const platform::Bitmap& source, std::span<std::uint32_t> pixels,
         alpha = 0;
         color = opaqueless;
       }
-      if (alpha == 0) {
-        transparentPixelIndex = static_cast<int>(i);
+      if (NoteAlpha(alpha, i, semiTransparentCount, transparentPixelIndex, alphaThreshold)) {
         if (maxColors > 2)
           transparentColor = color;
         else
           color = transparentColor;
-      } else if (alpha > alphaThreshold && alpha < OpaqueAlpha) {
-        ++semiTransparentCount;
       }
       pixels[i] = color;
     }
   }
   return true;
+}
+
+bool GrabsUnchanged(const platform::Bitmap& source, int maxColors) {
+  const auto& items = source.PropertyItems();
+  return source.Format() == platform::PixelFormat32bppARGB && maxColors > 2 &&
+         std::none_of(items.begin(), items.end(), [](const platform::PropertyItem& item) {
+           return item.Id == platform::PropertyTagIndexTransparent;
+         });
+}
+
+void FindTransparency(std::span<const std::uint32_t> pixels, int& semiTransparentCount,
+                      Color& transparentColor, int& transparentPixelIndex,
+                      std::uint8_t alphaThreshold) {
+  semiTransparentCount = 0;
+  transparentPixelIndex = -1;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (NoteAlpha(AlphaOf(pixels[i]), i, semiTransparentCount, transparentPixelIndex,
+                  alphaThreshold))
+      transparentColor = pixels[i];
+  }
 }
 
 std::int32_t GetARGB1555(std::uint32_t argb) {
@@ -121,6 +149,12 @@ std::int32_t GetARGBIndex(std::uint32_t argb, bool hasSemiTransparency, bool has
   return GetRGB565(argb);
 }
 
+std::vector<Color> IndexedPalette(std::vector<Color> entries, std::span<const Color> palette) {
+  RequireLength(entries, static_cast<std::int64_t>(palette.size()));
+  std::copy(palette.begin(), palette.end(), entries.begin());
+  return entries;
+}
+
 std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::Bitmap> result,
                                                      std::span<const Color> palette,
                                                      std::span<const std::uint16_t> indices,
@@ -129,10 +163,7 @@ std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::B
     result->SetPropertyItem(
         {platform::PropertyTagIndexTransparent, platform::PropertyTagTypeByte, {0}});
 
-  std::vector<Color> entries = result->Palette();
-  RequireLength(entries, static_cast<std::int64_t>(palette.size()));
-  std::copy(palette.begin(), palette.end(), entries.begin());
-  result->SetPalette(entries);
+  result->SetPalette(IndexedPalette(result->Palette(), palette));
 
   RequireLength(indices, PixelCount(*result));
   const int bitsPerPixel = platform::GetPixelFormatSize(result->Format());

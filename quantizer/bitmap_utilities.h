@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/imaging.h"
 
@@ -25,11 +26,24 @@ bool GrabPixels(const platform::Bitmap& source, std::span<std::uint32_t> pixels,
                 int& semiTransparentCount, platform::Color& transparentColor,
                 int& transparentPixelIndex, std::uint8_t alphaThreshold, int maxColors);
 
+// True when GrabPixels copies the source's values unchanged: a 32-bit ARGB source without a
+// transparent-index property item, quantized to more than 2 colours.
+bool GrabsUnchanged(const platform::Bitmap& source, int maxColors);
+
+// What GrabPixels reports besides the values, for pixels that it copies unchanged.
+void FindTransparency(std::span<const std::uint32_t> pixels, int& semiTransparentCount,
+                      platform::Color& transparentColor, int& transparentPixelIndex,
+                      std::uint8_t alphaThreshold);
+
 // The ARGB1555 key: alpha 128 or more as bit 15, then the top 5 bits of red, green and blue.
 std::int32_t GetARGB1555(std::uint32_t argb);
 
 // ARGB4444 with semi-transparency, else ARGB1555 with transparency, else RGB565.
 std::int32_t GetARGBIndex(std::uint32_t argb, bool hasSemiTransparency, bool hasTransparency);
+
+// The palette of an indexed result whose palette was entries: palette copied over its start.
+std::vector<platform::Color> IndexedPalette(std::vector<platform::Color> entries,
+                                            std::span<const platform::Color> palette);
 
 // Indexed writer: sets the transparent-index property item (entry 0) when hasTransparent, copies
 // palette over the start of the result's palette and packs the low 8 bits of every index into the

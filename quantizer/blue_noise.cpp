@@ -28,26 +28,65 @@ float NoiseAmount(int x, int y, float strength) {
   return a * strength;
 }
 
+namespace {
+
+// The colour that pixel (x, y), currently mapped to the palette colour current, is looked up as.
+std::uint32_t MovedColor(int x, int y, std::uint32_t pixel, Color current, float strength) {
+  const float a = NoiseAmount(x, y, strength);
+  return Shift(platform::AlphaOf(pixel), platform::AlphaOf(current), a) << 24 |
+         Shift(platform::RedOf(pixel), platform::RedOf(current), a) << 16 |
+         Shift(platform::GreenOf(pixel), platform::GreenOf(current), a) << 8 |
+         Shift(platform::BlueOf(pixel), platform::BlueOf(current), a);
+}
+
+void RequireImage(int width, int height, std::span<const std::uint32_t> pixels,
+                  std::span<const std::uint16_t> indices) {
+  const std::int64_t count = static_cast<std::int64_t>(width) * height;
+  RequireLength(pixels, count);
+  RequireLength(indices, count);
+}
+
+}  // namespace
+
 void Dither(int width, int height, std::span<const std::uint32_t> pixels,
             std::span<const Color> palette, Ditherable& ditherable,
             std::span<std::uint16_t> indices, float strength) {
   if (width <= 0 || height <= 0) return;
-  const std::int64_t count = static_cast<std::int64_t>(width) * height;
-  RequireLength(pixels, count);
-  RequireLength(indices, count);
+  RequireImage(width, height, pixels, indices);
+  std::size_t k = 0;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t k = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-      const std::uint32_t p = pixels[k];
-      const Color c = At(palette, indices[k]);
-      const float a = NoiseAmount(x, y, strength);
-      const std::uint32_t moved = Shift(platform::AlphaOf(p), platform::AlphaOf(c), a) << 24 |
-                                  Shift(platform::RedOf(p), platform::RedOf(c), a) << 16 |
-                                  Shift(platform::GreenOf(p), platform::GreenOf(c), a) << 8 |
-                                  Shift(platform::BlueOf(p), platform::BlueOf(c), a);
+    for (int x = 0; x < width; ++x, ++k) {
+      const std::uint32_t moved = MovedColor(x, y, pixels[k], At(palette, indices[k]), strength);
       indices[k] = ditherable.DitherColorIndex(palette, moved, x + y);
     }
   }
+}
+
+std::uint16_t MappedIndexAt(int width, int height, std::span<const std::uint32_t> pixels,
+                            std::span<const Color> palette, Ditherable& ditherable,
+                            std::span<const std::uint16_t> indices, float strength,
+                            std::int64_t position) {
+  RequireImage(width, height, pixels, indices);
+  At(indices, position);  // the position must lie in the image
+  const auto movedAt = [&](std::size_t k, int x, int y) {
+    return MovedColor(x, y, pixels[k], At(palette, indices[k]), strength);
+  };
+  const auto target = static_cast<std::size_t>(position);
+  const std::uint32_t wanted = movedAt(target, static_cast<int>(position % width),
+                                       static_cast<int>(position / width));
+
+  // The target itself is the last pixel of the walk, so its own look-up gives the answer.
+  std::uint16_t index = 0;
+  int x = 0;
+  int y = 0;
+  for (std::size_t k = 0; k <= target; ++k) {
+    if (movedAt(k, x, y) == wanted) index = ditherable.DitherColorIndex(palette, wanted, x + y);
+    if (++x == width) {
+      x = 0;
+      ++y;
+    }
+  }
+  return index;
 }
 
 }  // namespace quantizer::BlueNoise

@@ -128,15 +128,23 @@ void GilbertCurve::DitherPixel(int x, int y) {
   const std::int32_t position = static_cast<std::int32_t>(p);
   ErrorBox running(At(pixels_, p));
 
-  // The queued errors, oldest first; `largest` follows the highest running value (with its sign)
-  // and scales the compression of large errors below.
-  float largest = static_cast<float>(length - 1);
+  // The queued errors, oldest first; `largest` is the highest running value (with its sign) seen
+  // after any of the additions, and scales the compression of large errors below. Each component
+  // keeps its own highest value, combined at the end: the values are never NaN, so the order in
+  // which the maximum is taken cannot change it.
+  std::array<float, 4> highest;
+  highest.fill(static_cast<float>(length - 1));
+  std::size_t queued = errorHead_;
   for (int i = 0; i < length; ++i) {
-    const ErrorBox& queued = errorQueue_[(errorHead_ + static_cast<std::size_t>(i)) % errorQueue_.size()];
+    const ErrorBox& error = errorQueue_[queued];
+    if (++queued == errorQueue_.size()) queued = 0;
     const float weight = weights_[static_cast<std::size_t>(i)];
-    for (int j = 0; j < 4; ++j) running.Values[j] = running.Values[j] + queued.Values[j] * weight;
-    for (float v : running.Values) largest = std::max(largest, v);
+    for (int j = 0; j < 4; ++j) {
+      running.Values[j] = running.Values[j] + error.Values[j] * weight;
+      highest[j] = std::max(highest[j], running.Values[j]);
+    }
   }
+  const float largest = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
 
   std::array<int, 4> corrected{};
   for (int j = 0; j < 4; ++j)
@@ -172,7 +180,7 @@ void GilbertCurve::DitherPixel(int x, int y) {
           static_cast<float>(length - 1);
   }
   errorQueue_[errorHead_] = error;
-  errorHead_ = (errorHead_ + 1) % errorQueue_.size();
+  if (++errorHead_ == errorQueue_.size()) errorHead_ = 0;
 }
 
 }  // namespace quantizer

@@ -20,6 +20,7 @@
 namespace quantizer {
 
 class LiveBins;
+class SourcePixels;
 
 class PnnQuantizer : public Ditherable {
  public:
@@ -46,6 +47,14 @@ class PnnQuantizer : public Ditherable {
   std::unique_ptr<platform::Bitmap> QuantizeImage(const platform::Bitmap& source,
                                                   platform::PixelFormat pixelFormat,
                                                   int maxColors, bool dither);
+
+  // The palette of the bitmap that QuantizeImage returns for the same arguments, without making
+  // the bitmap: of the blue-noise pass only the look-ups that can decide the palette's transparent
+  // entry are made, and without a fully transparent pixel no pixel is mapped at all. For callers
+  // that want the colours and not the image.
+  std::vector<platform::Color> QuantizePalette(const platform::Bitmap& source,
+                                               platform::PixelFormat pixelFormat, int maxColors,
+                                               bool dither);
 
   // True when the format can hold count colours: 2 to the bits per pixel is at least count.
   static bool IsValidFormat(platform::PixelFormat pixelFormat, int count);
@@ -115,6 +124,17 @@ class PnnQuantizer : public Ditherable {
   platform::Color TransparentColor = platform::Colors::Transparent;
 
  private:
+  // Fills palette with the clustered colours for a result of the format and returns their number.
+  int ClusterColors(const SourcePixels& pixels, platform::PixelFormat format, int maxColors,
+                    std::vector<platform::Color>& palette);
+  // Sets up the matching for the passes over pixels.
+  void PrepareMapping(std::span<const std::uint32_t> pixels, int semiTransparentCount, bool dither);
+  static bool RunsBlueNoisePass(std::span<const platform::Color> palette, bool dither);
+  // The entry that Dither gives the pixel at position.
+  std::uint16_t MappedIndexAt(std::span<const std::uint32_t> pixels,
+                              std::span<const platform::Color> palette, int semiTransparentCount,
+                              int width, int height, bool dither, std::int64_t position);
+
   // Find_nn over the live bins as laid out for the search; bin is the one at position.
   void FindPartner(const LiveBins& live, Pnnbin& bin, int position) const;
 

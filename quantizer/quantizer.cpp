@@ -10,6 +10,7 @@
 #include "quantizer/checked_index.h"
 #include "quantizer/gilbert_curve.h"
 #include "quantizer/pnn_quantizer.h"
+#include "quantizer/source_pixels.h"
 
 namespace quantizer {
 
@@ -32,9 +33,11 @@ PixelFormat ResultFormat(PixelFormat requested, int maxColors, bool hasTranspare
   return platform::PixelFormat1bppIndexed;
 }
 
-// The result's own palette when it has exactly maxColors entries, else maxColors zero entries.
-std::vector<Color> WorkingPalette(const Bitmap& result, int maxColors) {
-  if (result.Palette().size() == static_cast<std::size_t>(maxColors)) return result.Palette();
+// The result format's own palette when it has exactly maxColors entries, else maxColors zero
+// entries.
+std::vector<Color> WorkingPalette(PixelFormat format, int maxColors) {
+  std::vector<Color> palette = platform::DefaultPalette(format);
+  if (palette.size() == static_cast<std::size_t>(maxColors)) return palette;
   return std::vector<Color>(static_cast<std::size_t>(maxColors), 0);
 }
 
@@ -57,12 +60,22 @@ void SetTwoColourPalette(const PnnQuantizer& quantizer, std::vector<Color>& pale
   At(palette, 1) = hasTransparentPixel ? platform::Colors::Black : platform::Colors::White;
 }
 
+void RequireColors(int maxColors) {
+  if (maxColors < 2)
+    throw platform::ArgumentException("Cannot quantize to fewer than 2 colours, asked for " +
+                                      std::to_string(maxColors) + ".");
+}
+
+// Whether the index of the last fully transparent pixel decides an entry of the palette.
+bool HasTransparentEntry(const PnnQuantizer& quantizer, int colors) {
+  return quantizer.TransparentPixelIndex >= 0 && colors <= static_cast<int>(kMaxIndexedColors);
+}
+
 // The entry that the last fully transparent pixel was mapped to becomes the transparent colour;
 // of two colours, the transparent one is moved to that pixel's entry instead.
 void SetTransparentEntry(const PnnQuantizer& quantizer, std::vector<Color>& palette,
-                         const std::vector<std::uint16_t>& indices, int colors) {
-  if (quantizer.TransparentPixelIndex < 0 || colors > static_cast<int>(kMaxIndexedColors)) return;
-  Color& entry = At(palette, At(indices, quantizer.TransparentPixelIndex));
+                         std::uint16_t transparentPixelEntry, int colors) {
+  Color& entry = At(palette, transparentPixelEntry);
   if (colors > 2)
     entry = quantizer.TransparentColor;
   else if (entry != quantizer.TransparentColor)
@@ -78,32 +91,18 @@ bool PnnQuantizer::IsValidFormat(PixelFormat pixelFormat, int count) {
 
 std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelFormat pixelFormat,
                                                     int maxColors, bool dither) {
-  if (maxColors < 2)
-    throw platform::ArgumentException("Cannot quantize to fewer than 2 colours, asked for " +
-                                      std::to_string(maxColors) + ".");
-  const int width = source.Width();
-  const int height = source.Height();
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *
-                                    static_cast<std::size_t>(height));
-  int semiTransparentCount = 0;
-  BitmapUtilities::GrabPixels(source, pixels, semiTransparentCount, TransparentColor,
-                              TransparentPixelIndex, AlphaThreshold, maxColors);
+  RequireColors(maxColors);
+  const SourcePixels pixels(source, maxColors, AlphaThreshold, TransparentColor,
+                            TransparentPixelIndex);
+  const PixelFormat format = ResultFormat(pixelFormat, maxColors, TransparentPixelIndex >= 0);
+  auto result = std::make_unique<Bitmap>(source.Width(), source.Height(), format);
+  std::vector<Color> palette;
+  const int colors = ClusterColors(pixels, format, maxColors, palette);
 
-  auto result = std::make_unique<Bitmap>(
-      width, height, ResultFormat(pixelFormat, maxColors, TransparentPixelIndex >= 0));
-  HasSemiTransparency = semiTransparentCount > 0;
-  std::vector<Color> palette = WorkingPalette(*result, maxColors);
-  SetWeights(*this, maxColors);
-
-  int colors = maxColors;
-  if (colors > 2)
-    Pnnquan(pixels, palette, colors);
-  else
-    SetTwoColourPalette(*this, palette);
-
-  const std::vector<std::uint16_t> indices =
-      Dither(pixels, palette, semiTransparentCount, width, height, dither);
-  SetTransparentEntry(*this, palette, indices, colors);
+  const std::vector<std::uint16_t> indices = Dither(
+      pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(), source.Height(), dither);
+  if (HasTransparentEntry(*this, colors))
+    SetTransparentEntry(*this, palette, At(indices, TransparentPixelIndex), colors);
   Cache.Clear();
 
   if (colors <= static_cast<int>(kMaxIndexedColors))
@@ -113,10 +112,42 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
                                              TransparentPixelIndex);
 }
 
-std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
-                                               std::span<const Color> palette,
-                                               int semiTransparentCount, int width, int height,
-                                               bool dither) {
+std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelFormat pixelFormat,
+                                                 int maxColors, bool dither) {
+  RequireColors(maxColors);
+  const SourcePixels pixels(source, maxColors, AlphaThreshold, TransparentColor,
+                            TransparentPixelIndex);
+  const PixelFormat format = ResultFormat(pixelFormat, maxColors, TransparentPixelIndex >= 0);
+  std::vector<Color> palette;
+  const int colors = ClusterColors(pixels, format, maxColors, palette);
+
+  if (HasTransparentEntry(*this, colors)) {
+    const std::uint16_t entry =
+        MappedIndexAt(pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(),
+                      source.Height(), dither, TransparentPixelIndex);
+    SetTransparentEntry(*this, palette, entry, colors);
+    Cache.Clear();
+  }
+  // Results of more than 256 colours hold 16- or 32-bit values and no palette.
+  if (colors > static_cast<int>(kMaxIndexedColors)) return platform::DefaultPalette(format);
+  return BitmapUtilities::IndexedPalette(platform::DefaultPalette(format), palette);
+}
+
+int PnnQuantizer::ClusterColors(const SourcePixels& pixels, PixelFormat format, int maxColors,
+                                std::vector<Color>& palette) {
+  HasSemiTransparency = pixels.SemiTransparentCount() > 0;
+  palette = WorkingPalette(format, maxColors);
+  SetWeights(*this, maxColors);
+  int colors = maxColors;
+  if (colors > 2)
+    Pnnquan(pixels.Values(), palette, colors);
+  else
+    SetTwoColourPalette(*this, palette);
+  return colors;
+}
+
+void PnnQuantizer::PrepareMapping(std::span<const std::uint32_t> pixels, int semiTransparentCount,
+                                  bool dither) {
   DitherEnabled = dither;
   // Images with many semi-transparent pixels diffuse their errors along a longer queue.
   if (!pixels.empty() &&
@@ -126,13 +157,38 @@ std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> p
   // which in practice come to well under one new value per pixel, so the cache does not grow
   // in the middle of a pass.
   Cache.Reserve(pixels.size());
+}
+
+// Above 256 colours the indices are colour keys, not palette indices, so there is nothing for the
+// blue-noise pass to look up.
+bool PnnQuantizer::RunsBlueNoisePass(std::span<const Color> palette, bool dither) {
+  return !dither && palette.size() <= kMaxIndexedColors;
+}
+
+std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
+                                               std::span<const Color> palette,
+                                               int semiTransparentCount, int width, int height,
+                                               bool dither) {
+  PrepareMapping(pixels, semiTransparentCount, dither);
   std::vector<std::uint16_t> indices =
       GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);
-  // Above 256 colours the array holds colour keys, not palette indices, so there is nothing for
-  // the blue-noise pass to look up.
-  if (!dither && palette.size() <= kMaxIndexedColors)
+  if (RunsBlueNoisePass(palette, dither))
     BlueNoise::Dither(width, height, pixels, palette, *this, indices, 1.0f);
   return indices;
+}
+
+std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
+                                          std::span<const Color> palette, int semiTransparentCount,
+                                          int width, int height, bool dither,
+                                          std::int64_t position) {
+  PrepareMapping(pixels, semiTransparentCount, dither);
+  // Every pixel's Gilbert-curve index: the blue-noise pass moves each pixel relative to it, and
+  // the curve's look-ups fix the answers of the colours they meet first.
+  const std::vector<std::uint16_t> indices =
+      GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);
+  if (RunsBlueNoisePass(palette, dither))
+    return BlueNoise::MappedIndexAt(width, height, pixels, palette, *this, indices, 1.0f, position);
+  return At(indices, position);
 }
 
 }  // namespace quantizer
