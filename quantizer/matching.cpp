@@ -1,5 +1,7 @@
 // Colour matching: turning a 32-bit colour into an index of the quantizer's palette.
+#include <array>
 #include <cstddef>
+#include <optional>
 
 #include "quantizer/blue_noise.h"
 #include "quantizer/pnn_quantizer.h"
@@ -17,7 +19,8 @@ namespace {
 // Noise entries above this switch a look-up to the luma weights.
 constexpr int kLumaNoiseLimit = -88;
 
-// Fields of a candidate record.
+// The two-candidate search's record: best index, second index, best error, second error.
+using Record = std::array<std::uint16_t, 4>;
 enum RecordSlot { kBestIndex, kSecondIndex, kBestError, kSecondError };
 constexpr std::uint16_t kNoError = 65535;
 
@@ -31,11 +34,62 @@ SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
   return {quantizer.AlphaWeight, quantizer.RedWeight, quantizer.GreenWeight, quantizer.BlueWeight};
 }
 
+// The best two entries for pixel: a scan in index order that ends at the first entry whose
+// partial sum of red, green and blue reaches the second error.
+Record SearchCandidates(std::span<const Color> palette, std::uint32_t pixel,
+                        const SearchWeights& weights, bool withAlpha) {
+  Record record = {0, 0, kNoError, kNoError};
+  // A wide counter: a 16-bit one would never end on a palette of 65536 entries.
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const Color entry = palette[i];
+    // An entry whose partial sum reaches the second error ends the whole scan, not only this
+    // entry's test.
+    double e = WeightedSquare(weights.red, RedOf(pixel) - RedOf(entry));
+    if (e >= record[kSecondError]) break;
+    e += WeightedSquare(weights.green, GreenOf(pixel) - GreenOf(entry));
+    if (e >= record[kSecondError]) break;
+    e += WeightedSquare(weights.blue, BlueOf(pixel) - BlueOf(entry));
+    if (e >= record[kSecondError]) break;
+    if (withAlpha) e += WeightedSquare(weights.alpha, AlphaOf(pixel) - AlphaOf(entry));
+
+    // Errors are kept as whole numbers; later comparisons see the truncated values.
+    if (e < record[kBestError]) {
+      record[kSecondIndex] = record[kBestIndex];
+      record[kSecondError] = record[kBestError];
+      record[kBestIndex] = static_cast<std::uint16_t>(i);
+      record[kBestError] = static_cast<std::uint16_t>(e);
+    } else if (e < record[kSecondError]) {
+      record[kSecondIndex] = static_cast<std::uint16_t>(i);
+      record[kSecondError] = static_cast<std::uint16_t>(e);
+    }
+  }
+  if (record[kSecondError] == kNoError) record[kSecondIndex] = record[kBestIndex];
+  return record;
+}
+
+// What every later look-up of the record's pixel value takes at an even and at an odd position.
+// The error limit follows the palette's length, and the palette stays the same for every look-up
+// until the cache is cleared, so the decisions can be made once, with the record.
+MatchCache::Candidates Decide(const Record& record, std::size_t paletteSize) {
+  const std::size_t errorLimit = 4 * paletteSize;
+  const int gap = record[kSecondError] - record[kBestError];
+  int evenSlot = 0;
+  int oddSlot = 0;
+  // Candidates about equally near alternate by parity: an even position takes the one with the
+  // higher palette index, an odd position the lower one.
+  if (!(static_cast<double>(gap) > 0.67 * record[kSecondError])) {
+    evenSlot = record[kBestIndex] > record[kSecondIndex] ? 0 : 1;
+    oddSlot = 1 - evenSlot;
+  }
+  return {record[kBestIndex + evenSlot], record[kBestIndex + oddSlot],
+          record[kBestError + evenSlot] < errorLimit, record[kBestError + oddSlot] < errorLimit};
+}
+
 }  // namespace
 
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
-  if (const std::uint16_t* cached = Cache.FindNearest(pixel)) return *cached;
+  if (const std::optional<std::uint16_t> cached = Cache.Find(pixel).nearest) return *cached;
 
   const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
   const std::uint16_t chosen = nearestSearch_.Nearest(palette, color, WeightsAt(*this, position));
@@ -47,49 +101,16 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
                                               std::int32_t position) {
   if (AlphaOf(pixel) <= AlphaThreshold) return NearestColorIndex(palette, pixel, position);
 
-  bool isNew = false;
-  MatchCache::Record& record = Cache.TryEmplaceRecord(pixel, isNew);
-  if (isNew) {
-    record = {0, 0, kNoError, kNoError};
-    const SearchWeights weights = WeightsAt(*this, position);
-    // A wide counter: a 16-bit one would never end on a palette of 65536 entries.
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-      const Color entry = palette[i];
-      // An entry whose partial sum reaches the second error ends the whole scan, not only
-      // this entry's test.
-      double e = WeightedSquare(weights.red, RedOf(pixel) - RedOf(entry));
-      if (e >= record[kSecondError]) break;
-      e += WeightedSquare(weights.green, GreenOf(pixel) - GreenOf(entry));
-      if (e >= record[kSecondError]) break;
-      e += WeightedSquare(weights.blue, BlueOf(pixel) - BlueOf(entry));
-      if (e >= record[kSecondError]) break;
-      if (HasSemiTransparency) e += WeightedSquare(weights.alpha, AlphaOf(pixel) - AlphaOf(entry));
-
-      // Errors are kept as whole numbers; later comparisons see the truncated values.
-      if (e < record[kBestError]) {
-        record[kSecondIndex] = record[kBestIndex];
-        record[kSecondError] = record[kBestError];
-        record[kBestIndex] = static_cast<std::uint16_t>(i);
-        record[kBestError] = static_cast<std::uint16_t>(e);
-      } else if (e < record[kSecondError]) {
-        record[kSecondIndex] = static_cast<std::uint16_t>(i);
-        record[kSecondError] = static_cast<std::uint16_t>(e);
-      }
-    }
-    if (record[kSecondError] == kNoError) record[kSecondIndex] = record[kBestIndex];
+  std::optional<MatchCache::Candidates> candidates = Cache.Find(pixel).candidates;
+  if (!candidates) {
+    const Record record =
+        SearchCandidates(palette, pixel, WeightsAt(*this, position), HasSemiTransparency);
+    candidates = Decide(record, palette.size());
+    Cache.StoreCandidates(pixel, *candidates);
   }
-
-  const std::size_t errorLimit = 4 * palette.size();
-  const int gap = record[kSecondError] - record[kBestError];
-  int slot = 0;
-  // Candidates about equally near alternate by parity: an even position takes the one with the
-  // higher palette index, an odd position the lower one.
-  if (!(static_cast<double>(gap) > 0.67 * record[kSecondError])) {
-    const auto parity = static_cast<std::uint32_t>(position);
-    slot = static_cast<int>(record[kBestIndex] > record[kSecondIndex] ? parity & 1u
-                                                                      : (parity + 1u) & 1u);
-  }
-  if (record[kBestError + slot] < errorLimit) return record[kBestIndex + slot];
+  const bool odd = (static_cast<std::uint32_t>(position) & 1u) != 0;
+  if (odd ? candidates->oddNear : candidates->evenNear)
+    return odd ? candidates->atOdd : candidates->atEven;
   return NearestColorIndex(palette, pixel, position);
 }
 

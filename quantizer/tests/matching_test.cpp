@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <array>
+#include <optional>
 #include <vector>
 
 #include "quantizer/pnn_quantizer.h"
@@ -42,48 +42,63 @@ TEST(ColorMatchingTest, TransparentPixelsAreMatchedAsTheTransparentColour) {
   const std::vector<Color> palette = {0xFF000000, 0x00FFFFFF, 0xFF102030};
   for (const Color pixel : {0x00000000u, 0x01000000u, 0x0F000000u}) {
     PnnQuantizer quantizer = LumaQuantizer();
-    quantizer.Cache.RecordOf(pixel) = {2, 2, 0, 0};  // never consulted for a transparent pixel
+    // Never consulted for a transparent pixel.
+    quantizer.Cache.StoreCandidates(pixel, {2, 2, true, true});
     EXPECT_EQ(quantizer.ClosestColorIndex(palette, pixel, 0), 1) << std::hex << pixel;
-    EXPECT_NE(quantizer.Cache.FindNearest(pixel), nullptr) << std::hex << pixel;
-    EXPECT_EQ(quantizer.Cache.FindNearest(0x00FFFFFF), nullptr);
+    EXPECT_TRUE(quantizer.Cache.Find(pixel).nearest) << std::hex << pixel;
+    EXPECT_FALSE(quantizer.Cache.Find(0x00FFFFFF).nearest);
   }
   PnnQuantizer quantizer = LumaQuantizer();
   EXPECT_EQ(quantizer.ClosestColorIndex(palette, 0x10000000, 0), 0);  // alpha 16: own search
-  EXPECT_TRUE(quantizer.Cache.HasRecord(0x10000000));
+  EXPECT_TRUE(quantizer.Cache.Find(0x10000000).candidates);
 }
 
 struct ClosestCase {
   const char* name;
   std::vector<Color> palette;
   Color pixel;
-  std::array<std::uint16_t, 4> record;
+  MatchCache::Candidates candidates;
   std::uint16_t atEvenPosition;
   std::uint16_t atOddPosition;
 };
 
 TEST(ClosestColorIndexTest, CandidateRecordsAndTheirChoice) {
   const ClosestCase cases[] = {
-      // Both errors are just above 1 and truncate to 1; the tie alternates by parity.
-      {"near tie alternates", {Grey(0), Grey(2)}, Grey(1), {0, 1, 1, 1}, 1, 0},
+      // Both errors are just above 1 and truncate to 1; the tie alternates by parity, the even
+      // position taking the higher index.
+      {"near tie alternates", {Grey(0), Grey(2)}, Grey(1), {1, 0, true, true}, 1, 0},
       // At entry 2 red and green alone (about 21286) reach the second error: the scan ends and
-      // entry 3, the exact colour, is never examined. 10000 is not below the limit 16, so the
-      // full search decides.
+      // entry 3, the exact colour, is never examined: the record is (0, 1, 10000, 10000). 10000
+      // is not below the limit 16, so the full search decides.
       {"scan ends, far result goes to the full search",
-       {Grey(0), Grey(200), Grey(255), Grey(100)}, Grey(100), {0, 1, 10000, 10000}, 3, 3},
-      // The gap 8000 exceeds 0.67 * 8100, so the best candidate is taken; 100 is not below 8.
-      {"clear winner, still too far", {Grey(0), Grey(100)}, Grey(90), {1, 0, 100, 8100}, 1, 1},
-      // One entry: the second candidate is the best one.
-      {"single entry", {Grey(1)}, Grey(1), {0, 0, 0, 65535}, 0, 0},
+       {Grey(0), Grey(200), Grey(255), Grey(100)}, Grey(100), {1, 0, false, false}, 3, 3},
+      // Record (1, 0, 100, 8100): the gap 8000 exceeds 0.67 * 8100, so the best candidate is
+      // taken at both parities; 100 is not below 8.
+      {"clear winner, still too far", {Grey(0), Grey(100)}, Grey(90), {1, 1, false, false}, 1, 1},
+      // One entry: record (0, 0, 0, 65535), the second candidate is the best one.
+      {"single entry", {Grey(1)}, Grey(1), {0, 0, true, true}, 0, 0},
   };
   for (const ClosestCase& c : cases) {
     PnnQuantizer quantizer = LumaQuantizer();
     EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 0), c.atEvenPosition) << c.name;
-    ASSERT_TRUE(quantizer.Cache.HasRecord(c.pixel)) << c.name;
-    EXPECT_EQ(quantizer.Cache.RecordOf(c.pixel), c.record) << c.name;
+    EXPECT_EQ(quantizer.Cache.Find(c.pixel).candidates, c.candidates) << c.name;
     // The second call reuses the record and may take the other candidate.
     EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 7), c.atOddPosition) << c.name;
     EXPECT_EQ(quantizer.Cache.RecordCount(), 1u) << c.name;
   }
+}
+
+TEST(ClosestColorIndexTest, IndicesAbove255SurviveBesideEarlierAnswers) {
+  std::vector<Color> palette(300, Grey(0));
+  palette.back() = Grey(200);
+  PnnQuantizer quantizer = LumaQuantizer();
+  EXPECT_EQ(quantizer.ClosestColorIndex(palette, Grey(0), 0), 1);
+  // Entries 0 and 1 give 40000 each and end the scan at entry 2; far, so the full search finds
+  // the last entry.
+  EXPECT_EQ(quantizer.ClosestColorIndex(palette, Grey(200), 0), 299);
+  EXPECT_EQ(quantizer.Cache.Find(Grey(200)).nearest, std::optional<std::uint16_t>(299));
+  EXPECT_EQ(quantizer.Cache.Find(Grey(0)).candidates, (MatchCache::Candidates{1, 0, true, true}));
+  EXPECT_EQ(quantizer.ClosestColorIndex(palette, Grey(0), 1), 0);
 }
 
 TEST(ClosestColorIndexTest, SemiTransparencyAddsTheAlphaTerm) {
@@ -91,8 +106,10 @@ TEST(ClosestColorIndexTest, SemiTransparencyAddsTheAlphaTerm) {
   quantizer.HasSemiTransparency = true;
   const std::vector<Color> palette = {0x80646464, 0xFF646464};
   quantizer.ClosestColorIndex(palette, 0xFF646464, 0);
-  // 0.3333 * 127^2 = 5375.8 truncates to 5375.
-  EXPECT_EQ(quantizer.Cache.RecordOf(0xFF646464), (std::array<std::uint16_t, 4>{1, 0, 0, 5375}));
+  // 0.3333 * 127^2 = 5375.8 truncates to 5375: record (1, 0, 0, 5375), a clear winner. Without
+  // the alpha term both errors would be 0 and the candidates would alternate.
+  EXPECT_EQ(quantizer.Cache.Find(0xFF646464).candidates,
+            (MatchCache::Candidates{1, 1, true, true}));
 }
 
 TEST(DitherColorIndexTest, DitheringUsesOnlyTheFullSearch) {
@@ -131,10 +148,10 @@ TEST(ColorMatchingTest, EmptyPaletteGivesIndexZero) {
   PnnQuantizer quantizer = LumaQuantizer();
   const std::vector<Color> empty;
   EXPECT_EQ(quantizer.ClosestColorIndex(empty, Grey(7), 0), 0);
-  EXPECT_EQ(quantizer.Cache.RecordOf(Grey(7)), (std::array<std::uint16_t, 4>{0, 0, 65535, 65535}));
+  // Record (0, 0, 65535, 65535) against the limit 0: neither candidate is near.
+  EXPECT_EQ(quantizer.Cache.Find(Grey(7)).candidates, (MatchCache::Candidates{0, 0, false, false}));
   EXPECT_EQ(quantizer.NearestColorIndex(empty, Grey(8), 1), 0);
-  ASSERT_NE(quantizer.Cache.FindNearest(Grey(8)), nullptr);
-  EXPECT_EQ(*quantizer.Cache.FindNearest(Grey(8)), 0);
+  EXPECT_EQ(quantizer.Cache.Find(Grey(8)).nearest, std::optional<std::uint16_t>(0));
   quantizer.DitherEnabled = true;
   EXPECT_EQ(quantizer.DitherColorIndex(empty, Grey(9), 0), 0);
 }
