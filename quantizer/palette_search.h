@@ -1,32 +1,19 @@
-// The full weighted palette search of colour matching, made to look at few entries: the palette
-// is kept ordered by green and searched outwards from the colour's green, and a side stops as
-// soon as its green term alone exceeds the best distance found, since no entry further out can
-// come closer. It gives exactly the answer of a plain scan of every entry in index order (the
-// smallest distance, ties to the highest index) for every weight set it accepts.
+// The full weighted palette search of colour matching, made to look at few entries: a grid of
+// candidates per weight set narrows each search to the entries that can be nearest. It gives
+// exactly the answer of a plain scan of every entry in index order (the smallest distance, ties
+// to the highest index) for every weight set.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/imaging.h"
+#include "quantizer/candidate_grid.h"
 
 namespace quantizer {
-
-struct SearchWeights {
-  double alpha;
-  double red;
-  double green;
-  double blue;
-};
-
-// The weighted square of one component difference, in double precision, as every distance of
-// colour matching sums it.
-inline double WeightedSquare(double weight, int difference) {
-  const double d = static_cast<double>(difference);
-  return weight * (d * d);
-}
 
 class PaletteSearch {
  public:
@@ -37,19 +24,13 @@ class PaletteSearch {
                         const SearchWeights& weights);
 
  private:
-  struct Entry {
-    platform::Color color;
-    std::uint16_t index;
-  };
-
-  // Orders the palette anew unless it is the one ordered last.
-  void Prepare(std::span<const platform::Color> palette);
+  // The grid for the weights over the palette, made anew when the palette has changed.
+  CandidateGrid& GridFor(std::span<const platform::Color> palette, const SearchWeights& weights);
 
   std::vector<platform::Color> palette_;
-  // The entries by ascending green, equal greens by ascending index.
-  std::vector<Entry> byGreen_;
-  // firstWithGreen_[g]: the first place in byGreen_ whose green is g or more.
-  std::array<std::uint16_t, 257> firstWithGreen_{};
+  // The matching alternates between two weight sets, so the grids of the last two are kept.
+  std::array<std::optional<CandidateGrid>, 2> grids_;
+  std::size_t lastUsed_ = 0;
 };
 
 }  // namespace quantizer
