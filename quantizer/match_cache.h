@@ -16,6 +16,22 @@
 namespace quantizer {
 
 class MatchCache {
+  enum Flag : std::uint8_t {
+    kHasCandidates = 1,
+    kHasNearest = 2,
+    kEvenNear = 4,
+    kOddNear = 8,
+  };
+  // The answers for one pixel value as a slot holds them; no flag set marks a free slot.
+  template <typename Index>
+  struct Packed {
+    Index atEven;
+    Index atOdd;
+    Index nearest;
+    std::uint8_t flags;
+    friend bool operator==(const Packed&, const Packed&) = default;
+  };
+
  public:
   // The two-candidate search's decision for one pixel value: the candidate that an even and an
   // odd position take, and whether its error is below the limit (else the full search decides).
@@ -26,28 +42,53 @@ class MatchCache {
     bool oddNear = false;
     friend bool operator==(const Candidates&, const Candidates&) = default;
   };
-  struct Answers {
-    std::optional<Candidates> candidates;
-    std::optional<std::uint16_t> nearest;
+
+  // What is known of one pixel value. Small enough to come back in a register.
+  class Answers {
+   public:
+    std::optional<Candidates> candidates() const {
+      if (!(packed_.flags & kHasCandidates)) return std::nullopt;
+      return Candidates{packed_.atEven, packed_.atOdd, (packed_.flags & kEvenNear) != 0,
+                        (packed_.flags & kOddNear) != 0};
+    }
+    std::optional<std::uint16_t> nearest() const {
+      if (!(packed_.flags & kHasNearest)) return std::nullopt;
+      return packed_.nearest;
+    }
+
+   private:
+    friend class MatchCache;
+    Packed<std::uint16_t> packed_{};
   };
 
   // Nothing to do: the segments size themselves by the values met.
   void Reserve(std::size_t /*count*/) {}
 
   Answers Find(std::uint32_t pixel) const {
-    return wide_ ? Unpack(wideTable_.Find(pixel)) : Unpack(narrowTable_.Find(pixel));
+    Answers answers;
+    if (wide_) {
+      if (const Packed<std::uint16_t>* packed = wideTable_.Find(pixel)) answers.packed_ = *packed;
+    } else if (const Packed<std::uint8_t>* packed = narrowTable_.Find(pixel)) {
+      answers.packed_ = Convert<std::uint16_t>(*packed);
+    }
+    return answers;
   }
   void StoreCandidates(std::uint32_t pixel, const Candidates& candidates) {
-    Answers answers = Find(pixel);
-    if (!answers.candidates) ++recordCount_;
-    answers.candidates = candidates;
-    Store(pixel, answers);
+    Packed<std::uint16_t> packed = Find(pixel).packed_;
+    if (!(packed.flags & kHasCandidates)) ++recordCount_;
+    packed.atEven = candidates.atEven;
+    packed.atOdd = candidates.atOdd;
+    packed.flags = static_cast<std::uint8_t>((packed.flags & kHasNearest) | kHasCandidates |
+                                             (candidates.evenNear ? kEvenNear : 0) |
+                                             (candidates.oddNear ? kOddNear : 0));
+    Store(pixel, packed);
   }
   void StoreNearest(std::uint32_t pixel, std::uint16_t index) {
-    Answers answers = Find(pixel);
-    if (!answers.nearest) ++nearestCount_;
-    answers.nearest = index;
-    Store(pixel, answers);
+    Packed<std::uint16_t> packed = Find(pixel).packed_;
+    if (!(packed.flags & kHasNearest)) ++nearestCount_;
+    packed.nearest = index;
+    packed.flags |= kHasNearest;
+    Store(pixel, packed);
   }
 
   std::size_t RecordCount() const { return recordCount_; }
@@ -62,66 +103,24 @@ class MatchCache {
   }
 
  private:
-  enum Flag : std::uint8_t {
-    kHasCandidates = 1,
-    kHasNearest = 2,
-    kEvenNear = 4,
-    kOddNear = 8,
-  };
-  // No flag set marks a free slot.
-  template <typename Index>
-  struct Packed {
-    Index atEven;
-    Index atOdd;
-    Index nearest;
-    std::uint8_t flags;
-    friend bool operator==(const Packed&, const Packed&) = default;
-  };
-
-  template <typename Index>
-  static Answers Unpack(const Packed<Index>* packed) {
-    Answers answers;
-    if (packed == nullptr) return answers;
-    if (packed->flags & kHasCandidates)
-      answers.candidates = Candidates{packed->atEven, packed->atOdd,
-                                      (packed->flags & kEvenNear) != 0,
-                                      (packed->flags & kOddNear) != 0};
-    if (packed->flags & kHasNearest) answers.nearest = packed->nearest;
-    return answers;
-  }
-  template <typename Index>
-  static Packed<Index> Pack(const Answers& answers) {
-    Packed<Index> packed{};
-    if (answers.candidates) {
-      packed.atEven = static_cast<Index>(answers.candidates->atEven);
-      packed.atOdd = static_cast<Index>(answers.candidates->atOdd);
-      packed.flags |= kHasCandidates | (answers.candidates->evenNear ? kEvenNear : 0) |
-                      (answers.candidates->oddNear ? kOddNear : 0);
-    }
-    if (answers.nearest) {
-      packed.nearest = static_cast<Index>(*answers.nearest);
-      packed.flags |= kHasNearest;
-    }
-    return packed;
+  template <typename To, typename From>
+  static Packed<To> Convert(const Packed<From>& packed) {
+    return {static_cast<To>(packed.atEven), static_cast<To>(packed.atOdd),
+            static_cast<To>(packed.nearest), packed.flags};
   }
 
-  static bool FitsOneByte(const Answers& answers) {
-    return (!answers.candidates ||
-            (answers.candidates->atEven <= 255 && answers.candidates->atOdd <= 255)) &&
-           (!answers.nearest || *answers.nearest <= 255);
-  }
-
-  void Store(std::uint32_t pixel, const Answers& answers) {
-    if (!wide_ && !FitsOneByte(answers)) Widen();
+  void Store(std::uint32_t pixel, const Packed<std::uint16_t>& packed) {
+    // Fields without their flag are zero, so they never force the wide table.
+    if (!wide_ && (packed.atEven > 255 || packed.atOdd > 255 || packed.nearest > 255)) Widen();
     if (wide_)
-      wideTable_.Store(pixel, Pack<std::uint16_t>(answers));
+      wideTable_.Store(pixel, packed);
     else
-      narrowTable_.Store(pixel, Pack<std::uint8_t>(answers));
+      narrowTable_.Store(pixel, Convert<std::uint8_t>(packed));
   }
 
   void Widen() {
     narrowTable_.ForEach([this](std::uint32_t pixel, const Packed<std::uint8_t>& packed) {
-      wideTable_.Store(pixel, Pack<std::uint16_t>(Unpack(&packed)));
+      wideTable_.Store(pixel, Convert<std::uint16_t>(packed));
     });
     narrowTable_.clear();
     wide_ = true;

@@ -89,7 +89,7 @@ MatchCache::Candidates Decide(const Record& record, std::size_t paletteSize) {
 
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
-  if (const std::optional<std::uint16_t> cached = Cache.Find(pixel).nearest) return *cached;
+  if (const std::optional<std::uint16_t> cached = Cache.Find(pixel).nearest()) return *cached;
 
   const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
   const std::uint16_t chosen = nearestSearch_.Nearest(palette, color, WeightsAt(*this, position));
@@ -101,7 +101,7 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
                                               std::int32_t position) {
   if (AlphaOf(pixel) <= AlphaThreshold) return NearestColorIndex(palette, pixel, position);
 
-  std::optional<MatchCache::Candidates> candidates = Cache.Find(pixel).candidates;
+  std::optional<MatchCache::Candidates> candidates = Cache.Find(pixel).candidates();
   if (!candidates) {
     const Record record =
         SearchCandidates(palette, pixel, WeightsAt(*this, position), HasSemiTransparency);

@@ -45,12 +45,12 @@ TEST(ColorMatchingTest, TransparentPixelsAreMatchedAsTheTransparentColour) {
     // Never consulted for a transparent pixel.
     quantizer.Cache.StoreCandidates(pixel, {2, 2, true, true});
     EXPECT_EQ(quantizer.ClosestColorIndex(palette, pixel, 0), 1) << std::hex << pixel;
-    EXPECT_TRUE(quantizer.Cache.Find(pixel).nearest) << std::hex << pixel;
-    EXPECT_FALSE(quantizer.Cache.Find(0x00FFFFFF).nearest);
+    EXPECT_TRUE(quantizer.Cache.Find(pixel).nearest()) << std::hex << pixel;
+    EXPECT_FALSE(quantizer.Cache.Find(0x00FFFFFF).nearest());
   }
   PnnQuantizer quantizer = LumaQuantizer();
   EXPECT_EQ(quantizer.ClosestColorIndex(palette, 0x10000000, 0), 0);  // alpha 16: own search
-  EXPECT_TRUE(quantizer.Cache.Find(0x10000000).candidates);
+  EXPECT_TRUE(quantizer.Cache.Find(0x10000000).candidates());
 }
 
 struct ClosestCase {
@@ -81,7 +81,7 @@ TEST(ClosestColorIndexTest, CandidateRecordsAndTheirChoice) {
   for (const ClosestCase& c : cases) {
     PnnQuantizer quantizer = LumaQuantizer();
     EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 0), c.atEvenPosition) << c.name;
-    EXPECT_EQ(quantizer.Cache.Find(c.pixel).candidates, c.candidates) << c.name;
+    EXPECT_EQ(quantizer.Cache.Find(c.pixel).candidates(), c.candidates) << c.name;
     // The second call reuses the record and may take the other candidate.
     EXPECT_EQ(quantizer.ClosestColorIndex(c.palette, c.pixel, 7), c.atOddPosition) << c.name;
     EXPECT_EQ(quantizer.Cache.RecordCount(), 1u) << c.name;
@@ -96,8 +96,8 @@ TEST(ClosestColorIndexTest, IndicesAbove255SurviveBesideEarlierAnswers) {
   // Entries 0 and 1 give 40000 each and end the scan at entry 2; far, so the full search finds
   // the last entry.
   EXPECT_EQ(quantizer.ClosestColorIndex(palette, Grey(200), 0), 299);
-  EXPECT_EQ(quantizer.Cache.Find(Grey(200)).nearest, std::optional<std::uint16_t>(299));
-  EXPECT_EQ(quantizer.Cache.Find(Grey(0)).candidates, (MatchCache::Candidates{1, 0, true, true}));
+  EXPECT_EQ(quantizer.Cache.Find(Grey(200)).nearest(), std::optional<std::uint16_t>(299));
+  EXPECT_EQ(quantizer.Cache.Find(Grey(0)).candidates(), (MatchCache::Candidates{1, 0, true, true}));
   EXPECT_EQ(quantizer.ClosestColorIndex(palette, Grey(0), 1), 0);
 }
 
@@ -108,7 +108,7 @@ TEST(ClosestColorIndexTest, SemiTransparencyAddsTheAlphaTerm) {
   quantizer.ClosestColorIndex(palette, 0xFF646464, 0);
   // 0.3333 * 127^2 = 5375.8 truncates to 5375: record (1, 0, 0, 5375), a clear winner. Without
   // the alpha term both errors would be 0 and the candidates would alternate.
-  EXPECT_EQ(quantizer.Cache.Find(0xFF646464).candidates,
+  EXPECT_EQ(quantizer.Cache.Find(0xFF646464).candidates(),
             (MatchCache::Candidates{1, 1, true, true}));
 }
 
@@ -149,9 +149,9 @@ TEST(ColorMatchingTest, EmptyPaletteGivesIndexZero) {
   const std::vector<Color> empty;
   EXPECT_EQ(quantizer.ClosestColorIndex(empty, Grey(7), 0), 0);
   // Record (0, 0, 65535, 65535) against the limit 0: neither candidate is near.
-  EXPECT_EQ(quantizer.Cache.Find(Grey(7)).candidates, (MatchCache::Candidates{0, 0, false, false}));
+  EXPECT_EQ(quantizer.Cache.Find(Grey(7)).candidates(), (MatchCache::Candidates{0, 0, false, false}));
   EXPECT_EQ(quantizer.NearestColorIndex(empty, Grey(8), 1), 0);
-  EXPECT_EQ(quantizer.Cache.Find(Grey(8)).nearest, std::optional<std::uint16_t>(0));
+  EXPECT_EQ(quantizer.Cache.Find(Grey(8)).nearest(), std::optional<std::uint16_t>(0));
   quantizer.DitherEnabled = true;
   EXPECT_EQ(quantizer.DitherColorIndex(empty, Grey(9), 0), 0);
 }
