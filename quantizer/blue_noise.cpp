@@ -18,6 +18,13 @@ std::uint32_t Shift(std::uint8_t pixel, std::uint8_t current, float amount) {
   return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
+void RequireImage(int width, int height, std::span<const std::uint32_t> pixels,
+                  std::span<const std::uint16_t> indices) {
+  const std::int64_t count = static_cast<std::int64_t>(width) * height;
+  RequireLength(pixels, count);
+  RequireLength(indices, count);
+}
+
 }  // namespace
 
 // The checkerboard nudge keeps flat areas from all rounding the same way.
@@ -28,9 +35,6 @@ float NoiseAmount(int x, int y, float strength) {
   return a * strength;
 }
 
-namespace {
-
-// The colour that pixel (x, y), currently mapped to the palette colour current, is looked up as.
 std::uint32_t MovedColor(int x, int y, std::uint32_t pixel, Color current, float strength) {
   const float a = NoiseAmount(x, y, strength);
   return Shift(platform::AlphaOf(pixel), platform::AlphaOf(current), a) << 24 |
@@ -38,15 +42,6 @@ std::uint32_t MovedColor(int x, int y, std::uint32_t pixel, Color current, float
          Shift(platform::GreenOf(pixel), platform::GreenOf(current), a) << 8 |
          Shift(platform::BlueOf(pixel), platform::BlueOf(current), a);
 }
-
-void RequireImage(int width, int height, std::span<const std::uint32_t> pixels,
-                  std::span<const std::uint16_t> indices) {
-  const std::int64_t count = static_cast<std::int64_t>(width) * height;
-  RequireLength(pixels, count);
-  RequireLength(indices, count);
-}
-
-}  // namespace
 
 void Dither(int width, int height, std::span<const std::uint32_t> pixels,
             std::span<const Color> palette, Ditherable& ditherable,

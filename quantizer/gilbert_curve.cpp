@@ -30,21 +30,23 @@ GilbertCurve::ErrorBox::ErrorBox(std::uint32_t argb)
 std::vector<std::uint16_t> GilbertCurve::Dither(int width, int height,
                                                std::span<const std::uint32_t> pixels,
                                                std::span<const Color> palette,
-                                               Ditherable& quantizer, double weight) {
+                                               Ditherable& quantizer, double weight,
+                                               const Watch* watch) {
   std::vector<std::uint16_t> indices(pixels.size(), 0);
-  GilbertCurve(width, height, pixels, palette, indices, quantizer, weight).Run();
+  GilbertCurve(width, height, pixels, palette, indices, quantizer, weight, watch).Run();
   return indices;
 }
 
 GilbertCurve::GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,
                            std::span<const Color> palette, std::span<std::uint16_t> indices,
-                           Ditherable& quantizer, double weight)
+                           Ditherable& quantizer, double weight, const Watch* watch)
     : width_(width),
       height_(height),
       pixels_(pixels),
       palette_(palette),
       indices_(indices),
       quantizer_(quantizer),
+      watch_(watch),
       queueLength_(weight < 0.01 ? 25 : 9),  // a weight that is not a number gives 9
       weights_(queueLength_, 0.0f),
       keyLookup_(kKeyCount, 0) {}
@@ -82,16 +84,16 @@ void GilbertCurve::Generate2d(int x, int y, int ax, int ay, int bx, int by) {
   const int h = std::abs(bx + by);
   // Only a side of 0 in the first call reaches here: nothing to visit (and halving would never
   // end).
-  if (w == 0 || h == 0) return;
+  if (w == 0 || h == 0 || ended_) return;
   const int dax = Sign(ax), day = Sign(ay);
   const int dbx = Sign(bx), dby = Sign(by);
 
   if (h == 1) {
-    for (int i = 0; i < w; ++i, x += dax, y += day) DitherPixel(x, y);
+    for (int i = 0; i < w && !ended_; ++i, x += dax, y += day) DitherPixel(x, y);
     return;
   }
   if (w == 1) {
-    for (int i = 0; i < h; ++i, x += dbx, y += dby) DitherPixel(x, y);
+    for (int i = 0; i < h && !ended_; ++i, x += dbx, y += dby) DitherPixel(x, y);
     return;
   }
 
@@ -181,6 +183,7 @@ void GilbertCurve::DitherPixel(int x, int y) {
   }
   errorQueue_[errorHead_] = error;
   if (++errorHead_ == errorQueue_.size()) errorHead_ = 0;
+  if (watch_ != nullptr && p == watch_->position) ended_ = watch_->ends(index);
 }
 
 }  // namespace quantizer

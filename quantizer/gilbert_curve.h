@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -24,18 +25,27 @@ class GilbertCurve {
     std::array<float, 4> Values{};
   };
 
-  // Maps every pixel of the width x height image and returns one entry per element of pixels:
-  // the chosen palette index, or for palettes of more than 256 colours the chosen colour's
-  // 16-bit key. A weight below 0.01 lengthens the error queue from 9 to 25 pixels.
+  // A pixel whose entry the caller wants as soon as it is mapped: `ends` is called with it, and
+  // returning true ends the walk there, leaving the pixels after it on the curve at entry 0.
+  struct Watch {
+    std::int64_t position;
+    std::function<bool(std::uint16_t)> ends;
+  };
+
+  // Maps every pixel of the width x height image (or those up to the watched one, see Watch) and
+  // returns one entry per element of pixels: the chosen palette index, or for palettes of more
+  // than 256 colours the chosen colour's 16-bit key. A weight below 0.01 lengthens the error
+  // queue from 9 to 25 pixels.
   static std::vector<std::uint16_t> Dither(int width, int height,
                                           std::span<const std::uint32_t> pixels,
                                           std::span<const platform::Color> palette,
-                                          Ditherable& quantizer, double weight);
+                                          Ditherable& quantizer, double weight,
+                                          const Watch* watch = nullptr);
 
   // The arrays and the quantizer stay the caller's and must outlive the object.
   GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,
                std::span<const platform::Color> palette, std::span<std::uint16_t> indices,
-               Ditherable& quantizer, double weight);
+               Ditherable& quantizer, double weight, const Watch* watch = nullptr);
 
   // Sets the weights, fills the queue with empty errors and walks the whole rectangle from (0, 0).
   void Run();
@@ -55,6 +65,9 @@ class GilbertCurve {
   std::span<const platform::Color> palette_;
   std::span<std::uint16_t> indices_;
   Ditherable& quantizer_;
+  const Watch* watch_;
+  // Set once the watch has ended the walk.
+  bool ended_ = false;
   std::uint8_t queueLength_;
   // The errors of the last queueLength_ pixels as a ring; errorHead_ is the oldest.
   std::vector<ErrorBox> errorQueue_;

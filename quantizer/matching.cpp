@@ -24,15 +24,24 @@ using Record = std::array<std::uint16_t, 4>;
 enum RecordSlot { kBestIndex, kSecondIndex, kBestError, kSecondError };
 constexpr std::uint16_t kNoError = 65535;
 
+SearchWeights LumaWeights(const PnnQuantizer& quantizer) {
+  const auto& luma = PnnQuantizer::YuvCoefficients[0];
+  return {quantizer.AlphaWeight, luma[0], luma[1], luma[2]};
+}
+
+SearchWeights OwnWeights(const PnnQuantizer& quantizer) {
+  return {quantizer.AlphaWeight, quantizer.RedWeight, quantizer.GreenWeight, quantizer.BlueWeight};
+}
+
 // The weights for a look-up at this position: the noise table switches the red, green and blue
 // weights of about 84 % of the positions to the luma ones.
 SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
-  if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit) {
-    const auto& luma = PnnQuantizer::YuvCoefficients[0];
-    return {quantizer.AlphaWeight, luma[0], luma[1], luma[2]};
-  }
-  return {quantizer.AlphaWeight, quantizer.RedWeight, quantizer.GreenWeight, quantizer.BlueWeight};
+  if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit)
+    return LumaWeights(quantizer);
+  return OwnWeights(quantizer);
 }
+
+bool IsOdd(std::int32_t position) { return (static_cast<std::uint32_t>(position) & 1u) != 0; }
 
 // The best two entries for pixel: a scan in index order that ends at the first entry whose
 // partial sum of red, green and blue reaches the second error.
@@ -87,12 +96,17 @@ MatchCache::Candidates Decide(const Record& record, std::size_t paletteSize) {
 
 }  // namespace
 
+std::uint16_t PnnQuantizer::SearchNearest(std::span<const Color> palette, std::uint32_t pixel,
+                                          const SearchWeights& weights) {
+  const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
+  return nearestSearch_.Nearest(palette, color, weights);
+}
+
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
   if (const std::optional<std::uint16_t> cached = Cache.Find(pixel).nearest()) return *cached;
 
-  const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
-  const std::uint16_t chosen = nearestSearch_.Nearest(palette, color, WeightsAt(*this, position));
+  const std::uint16_t chosen = SearchNearest(palette, pixel, WeightsAt(*this, position));
   Cache.StoreNearest(pixel, chosen);
   return chosen;
 }
@@ -108,10 +122,51 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
     candidates = Decide(record, palette.size());
     Cache.StoreCandidates(pixel, *candidates);
   }
-  const bool odd = (static_cast<std::uint32_t>(position) & 1u) != 0;
+  const bool odd = IsOdd(position);
   if (odd ? candidates->oddNear : candidates->evenNear)
     return odd ? candidates->atOdd : candidates->atEven;
   return NearestColorIndex(palette, pixel, position);
+}
+
+std::optional<std::uint16_t> PnnQuantizer::SettledColorIndex(std::span<const Color> palette,
+                                                             std::uint32_t pixel,
+                                                             std::int32_t position) {
+  // An answer not cached yet will be made with the weights of whichever position asks first:
+  // try both weight sets that a position can have.
+  const auto cached = Cache.Find(pixel);
+  const std::optional<std::uint16_t> cachedNearest = cached.nearest();
+  const std::optional<MatchCache::Candidates> cachedCandidates = cached.candidates();
+  const std::array<SearchWeights, 2> weightSets = {LumaWeights(*this), OwnWeights(*this)};
+  std::optional<std::uint16_t> answer;
+  bool settled = true;
+  const auto take = [&](std::uint16_t index) {
+    settled = settled && (!answer || *answer == index);
+    answer = index;
+  };
+  const auto takeNearest = [&] {
+    if (cachedNearest) return take(*cachedNearest);
+    for (const SearchWeights& weights : weightSets) take(SearchNearest(palette, pixel, weights));
+  };
+
+  if (DitherEnabled || AlphaOf(pixel) <= AlphaThreshold) {
+    takeNearest();
+    return settled ? answer : std::nullopt;
+  }
+  const bool odd = IsOdd(position);
+  const auto takeCandidates = [&](const MatchCache::Candidates& candidates) {
+    if (odd ? candidates.oddNear : candidates.evenNear)
+      take(odd ? candidates.atOdd : candidates.atEven);
+    else
+      takeNearest();
+  };
+  if (cachedCandidates) {
+    takeCandidates(*cachedCandidates);
+  } else {
+    for (const SearchWeights& weights : weightSets)
+      takeCandidates(Decide(SearchCandidates(palette, pixel, weights, HasSemiTransparency),
+                            palette.size()));
+  }
+  return settled ? answer : std::nullopt;
 }
 
 std::uint16_t PnnQuantizer::DitherColorIndex(std::span<const Color> palette, std::uint32_t pixel,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -134,6 +135,16 @@ class PnnQuantizer : public Ditherable {
   std::uint16_t MappedIndexAt(std::span<const std::uint32_t> pixels,
                               std::span<const platform::Color> palette, int semiTransparentCount,
                               int width, int height, bool dither, std::int64_t position);
+
+  // The full search for pixel with the given weights, a transparent pixel standing for
+  // TransparentColor.
+  std::uint16_t SearchNearest(std::span<const platform::Color> palette, std::uint32_t pixel,
+                              const SearchWeights& weights);
+  // What DitherColorIndex answers for pixel at position now and after any other look-ups, or
+  // nothing when the positions that ask for pixel first would decide it. Asks nothing of the
+  // cache beyond reading it.
+  std::optional<std::uint16_t> SettledColorIndex(std::span<const platform::Color> palette,
+                                                 std::uint32_t pixel, std::int32_t position);
 
   // Find_nn over the live bins as laid out for the search; bin is the one at position.
   void FindPartner(const LiveBins& live, Pnnbin& bin, int position) const;

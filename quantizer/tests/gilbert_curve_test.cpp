@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,41 @@ TEST(GilbertCurveTest, EmptySideVisitsNothing) {
             std::vector<std::uint16_t>(3, 0));
   EXPECT_EQ(GilbertCurve::Dither(0, 0, {}, std::vector<Color>(1), ditherable, 1.0).size(), 0u);
   EXPECT_TRUE(ditherable.lookUps.empty());
+}
+
+TEST(GilbertCurveTest, WatchEndsTheWalkRightAfterItsPixel) {
+  // 8 x 8 of varied pixels, answered with the look-up's order: the watched pixel's entry tells
+  // how far the walk had come.
+  std::vector<std::uint32_t> pixels;
+  for (std::uint32_t i = 0; i < 64; ++i) pixels.push_back(0xFF000000u | (i * 0x030507u));
+  const std::vector<Color> palette(64, 0xFF000000);
+  const auto answerInOrder = [] {
+    auto count = std::make_shared<std::uint16_t>(0);
+    return [count](std::uint32_t, std::int32_t) { return (*count)++; };
+  };
+  RecordingDitherable whole(answerInOrder());
+  const std::vector<std::uint16_t> full =
+      GilbertCurve::Dither(8, 8, pixels, palette, whole, 1.0);
+
+  for (const bool ends : {true, false}) {
+    std::vector<std::uint16_t> seen;
+    const GilbertCurve::Watch watch{19, [&](std::uint16_t entry) {
+                                      seen.push_back(entry);
+                                      return ends;
+                                    }};
+    RecordingDitherable watched(answerInOrder());
+    const std::vector<std::uint16_t> indices =
+        GilbertCurve::Dither(8, 8, pixels, palette, watched, 1.0, &watch);
+    ASSERT_EQ(seen, std::vector<std::uint16_t>{full[19]}) << ends;
+    if (ends) {
+      // The watched pixel was the last one asked; everything after it stays unmapped.
+      EXPECT_EQ(watched.lookUps.size(), static_cast<std::size_t>(full[19]) + 1);
+      EXPECT_EQ(watched.lookUps.back().position, 19);
+      EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), 64 - full[19]);
+    } else {
+      EXPECT_EQ(indices, full);
+    }
+  }
 }
 
 std::vector<float> WeightsFor(double weight) {

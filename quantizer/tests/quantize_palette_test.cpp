@@ -89,14 +89,45 @@ TEST(QuantizePaletteTest, GivesThePaletteOfTheQuantizedImage) {
     PnnQuantizer imageQuantizer;
     const std::vector<Color> expected =
         imageQuantizer.QuantizeImage(*source, c.format, c.maxColors, c.dither)->Palette();
-    CountingQuantizer paletteQuantizer;
+    PnnQuantizer paletteQuantizer;
     const std::vector<Color> palette =
         paletteQuantizer.QuantizePalette(*source, c.format, c.maxColors, c.dither);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(palette, expected);
     EXPECT_EQ(paletteQuantizer.TransparentPixelIndex, imageQuantizer.TransparentPixelIndex);
-    if (paletteQuantizer.TransparentPixelIndex < 0) EXPECT_EQ(paletteQuantizer.lookUps, 0);
   }
+}
+
+TEST(QuantizePaletteTest, SubclassesGetThePaletteOfTheirOwnMatching) {
+  // A subclass that answers every look-up itself: the palette follows its answers, so it cannot
+  // take the shortcut that foresees the quantizer's own matching.
+  class EntryOne : public PnnQuantizer {
+   public:
+    std::uint16_t DitherColorIndex(std::span<const Color>, std::uint32_t, std::int32_t) override {
+      return 1;
+    }
+  };
+  const std::unique_ptr<Bitmap> source = GrainyImage(32, Ramp, true);
+  EntryOne imageQuantizer;
+  EntryOne paletteQuantizer;
+  ::testing::internal::CaptureStdout();
+  const std::vector<Color> expected =
+      imageQuantizer.QuantizeImage(*source, platform::PixelFormat8bppIndexed, 256, false)->Palette();
+  const std::vector<Color> palette =
+      paletteQuantizer.QuantizePalette(*source, platform::PixelFormat8bppIndexed, 256, false);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(palette, expected);
+  EXPECT_EQ(palette[1], paletteQuantizer.TransparentColor);
+}
+
+TEST(QuantizePaletteTest, WithoutAHoleNoPixelIsLookedUp) {
+  CountingQuantizer quantizer;
+  ::testing::internal::CaptureStdout();
+  quantizer.QuantizePalette(*GrainyImage(64, Ramp, false), platform::PixelFormat8bppIndexed, 256,
+                            false);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(quantizer.TransparentPixelIndex, -1);
+  EXPECT_EQ(quantizer.lookUps, 0);
 }
 
 TEST(QuantizePaletteTest, ReadsIndexedSourcesThroughTheirPalette) {
