@@ -1,8 +1,8 @@
-// A grid over the colour space that gives the full weighted palette search few entries to look
-// at. Colours are grouped into cells of 16 x 16 x 16 red, green and blue values and one alpha
-// value; each cell keeps, in index order, the entries that can be nearest to some colour in it.
-// A cell's list is made the first time a colour falls into it, so a search that asks for few
-// colours pays for few cells.
+// The full weighted palette search for one palette and weight set, over a grid of the colour
+// space that gives each search few entries to look at. Colours are grouped into cells of
+// 16 x 16 x 16 red, green and blue values and one alpha value; each cell keeps, in index order,
+// the entries that can be nearest to some colour in it. A cell's list is made the first time a
+// colour falls into it, so a search that asks for few colours pays for few cells.
 #pragma once
 
 #include <array>
@@ -50,6 +50,10 @@ class CandidateGrid {
   // The entries, in ascending index order, among which every entry nearest to color is found.
   std::span<const std::uint16_t> CandidatesFor(platform::Color color);
 
+  // The highest index among the candidates at the smallest distance to color, when that is not
+  // above limit; otherwise 0.
+  std::uint16_t Nearest(platform::Color color, double limit);
+
  private:
   static constexpr int kCellShift = 4;
   static constexpr int kCellsPerAxis = 256 >> kCellShift;
@@ -64,6 +68,9 @@ class CandidateGrid {
 
   std::vector<platform::Color> palette_;
   SearchWeights weights_;
+  // squares_[c][gap]: the weighted square of a difference of gap in component c (alpha, red,
+  // green, blue), the very value the distance adds.
+  std::array<std::array<double, 256>, 4> squares_;
   // The cells of each alpha value, made when a colour of that alpha is first asked for.
   std::array<std::vector<CellList>, 256> cellsByAlpha_;
   std::vector<std::uint16_t> candidates_;

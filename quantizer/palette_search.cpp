@@ -48,16 +48,22 @@ CandidateGrid& PaletteSearch::GridFor(std::span<const Color> palette,
                                       const SearchWeights& weights) {
   if (!std::equal(palette.begin(), palette.end(), palette_.begin(), palette_.end())) {
     palette_.assign(palette.begin(), palette.end());
-    for (std::optional<CandidateGrid>& grid : grids_) grid.reset();
+    grids_.clear();
   }
   for (std::size_t i = 0; i < grids_.size(); ++i) {
-    if (grids_[i] && grids_[i]->Weights() == weights) {
+    if (grids_[i].Weights() == weights) {
       lastUsed_ = i;
-      return *grids_[i];
+      return grids_[i];
     }
   }
-  lastUsed_ = (lastUsed_ + 1) % grids_.size();
-  return grids_[lastUsed_].emplace(palette_, weights);
+  if (grids_.size() < kKeptGrids) {
+    lastUsed_ = grids_.size();
+    return grids_.emplace_back(palette_, weights);
+  }
+  // The grid not used last gives way.
+  lastUsed_ = (lastUsed_ + 1) % kKeptGrids;
+  grids_[lastUsed_] = CandidateGrid(palette_, weights);
+  return grids_[lastUsed_];
 }
 
 std::uint16_t PaletteSearch::Nearest(std::span<const Color> palette, Color color,
@@ -65,17 +71,7 @@ std::uint16_t PaletteSearch::Nearest(std::span<const Color> palette, Color color
   if (palette.size() > kGridPaletteLimit || !GridCanServe(weights))
     return ScanAll(palette, color, weights);
 
-  // With no negative term a partial sum never exceeds the whole, so testing the whole distance
-  // rejects exactly the entries the scan rejects.
-  double best = kNoDistance;
-  std::uint16_t chosen = 0;
-  for (const std::uint16_t i : GridFor(palette, weights).CandidatesFor(color)) {
-    const double d = WeightedDistance(palette_[i], color, weights);
-    if (d > best) continue;
-    best = d;
-    chosen = i;
-  }
-  return chosen;
+  return GridFor(palette, weights).Nearest(color, kNoDistance);
 }
 
 }  // namespace quantizer

@@ -4,9 +4,7 @@
 // to the highest index) for every weight set.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,9 +25,11 @@ class PaletteSearch {
   // The grid for the weights over the palette, made anew when the palette has changed.
   CandidateGrid& GridFor(std::span<const platform::Color> palette, const SearchWeights& weights);
 
-  std::vector<platform::Color> palette_;
   // The matching alternates between two weight sets, so the grids of the last two are kept.
-  std::array<std::optional<CandidateGrid>, 2> grids_;
+  static constexpr std::size_t kKeptGrids = 2;
+
+  std::vector<platform::Color> palette_;
+  std::vector<CandidateGrid> grids_;
   std::size_t lastUsed_ = 0;
 };
 

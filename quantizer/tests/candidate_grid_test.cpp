@@ -17,12 +17,14 @@ TEST(CandidateGridTest, EveryEntryAtTheSmallestDistanceIsACandidate) {
   for (const SearchWeights& weights : weightSets) {
     // Coarse components: many entries share a distance to a colour.
     std::vector<Color> palette(256);
-    for (Color& c : palette) c = (random() % 3 == 0 ? 0x80000000u : 0xFF000000u) | (random() & 0x00C0C0C0u);
+    for (Color& c : palette)
+      c = (random() % 3 == 0 ? 0x80000000u : 0xFF000000u) | (random() & 0x00C0C0C0u);
     CandidateGrid grid(palette, weights);
     for (int i = 0; i < 20000; ++i) {
       const Color color = random() % 2 ? random() : 0xFF000000u | random();
       double smallest = WeightedDistance(palette[0], color, weights);
-      for (const Color e : palette) smallest = std::min(smallest, WeightedDistance(e, color, weights));
+      for (const Color e : palette)
+        smallest = std::min(smallest, WeightedDistance(e, color, weights));
 
       const std::span<const std::uint16_t> candidates = grid.CandidatesFor(color);
       ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));

@@ -62,7 +62,8 @@ std::vector<Color> RandomPalette(std::mt19937& random, int round) {
     const Color alpha = random() % 4 == 0 ? random() & 0xFF000000u : 0xFF000000u;
     c = alpha | ((random() & 0x00E0E0E0u) >> (round % 3));
   }
-  for (int i = 0; i < 5; ++i) palette[random() % palette.size()] = palette[random() % palette.size()];
+  for (int i = 0; i < 5; ++i)
+    palette[random() % palette.size()] = palette[random() % palette.size()];
   return palette;
 }
 
