@@ -121,6 +121,61 @@ TEST(PaletteColorLookup, AnswersDoNotDependOnEarlierQuestions) {
   }
 }
 
+// Palettes whose nearest entries lie far apart or close together, so that the search's
+// candidates per region of colours are few in some places and many in others.
+std::vector<Color> RandomPalette(std::mt19937& random, std::size_t size, unsigned spread) {
+  std::vector<Color> palette;
+  for (std::size_t i = 0; i < size; ++i)
+    palette.push_back(MakeArgb(255, static_cast<std::uint8_t>(random() % spread), static_cast<std::uint8_t>(random() % spread),
+                               static_cast<std::uint8_t>(255 - random() % spread)));
+  return palette;
+}
+
+TEST(PaletteColorLookup, ColoursOnEitherSideOfEveryRegionBorderFindTheScansAnswer) {
+  // Every combination of the values on both sides of each multiple of 16 and of 8, and the
+  // ends: the colours where a search confined to the wrong region would show.
+  std::vector<std::uint8_t> values;
+  for (int v = 0; v < 256; v += 8) {
+    values.push_back(static_cast<std::uint8_t>(v));
+    values.push_back(static_cast<std::uint8_t>(v + 7));
+  }
+  std::mt19937 random(11);
+  std::vector<std::vector<Color>> palettes = {RandomPalette(random, 256, 256), RandomPalette(random, 256, 40),
+                                              RandomPalette(random, 3, 256), testing::GreyscalePalette()};
+  palettes[1][200] = palettes[1][100];  // a repeated colour: only its first entry can be the answer
+  for (const std::vector<Color>& palette : palettes) {
+    PaletteColorLookup lookup(palette);
+    for (const std::uint8_t red : values)
+      for (const std::uint8_t green : values)
+        for (const std::uint8_t blue : values)
+          ASSERT_EQ(lookup.GetIndex(red, green, blue), NearestByScan(palette, {red, green, blue}))
+              << int{red} << ", " << int{green} << ", " << int{blue} << " with " << palette.size() << " entries";
+  }
+}
+
+TEST(PaletteColorLookup, ABatchGetsWhatOneCallPerColourGets) {
+  std::mt19937 random(5);
+  const std::vector<Color> palette = RandomPalette(random, 256, 128);
+  // Colours met twice within the batch, palette colours, and alphas that must not matter.
+  std::vector<Color> colors;
+  for (int i = 0; i < 2000; ++i) colors.push_back(static_cast<Color>(random()));
+  for (int i = 0; i < 100; ++i) colors.push_back(colors[static_cast<std::size_t>(i) * 7] ^ 0xFF000000);
+  for (int i = 0; i < 50; ++i) colors.push_back(palette[static_cast<std::size_t>(i)] & 0x00FFFFFF);
+
+  PaletteColorLookup batch(palette);
+  std::vector<std::uint8_t> indices(colors.size() + 1, 0xEE);
+  batch.GetIndices(std::span(colors).first(1000), indices);
+  batch.GetIndices(std::span(colors).subspan(1000), std::span(indices).subspan(1000));
+
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const Rgb rgb{platform::RedOf(colors[i]), platform::GreenOf(colors[i]), platform::BlueOf(colors[i])};
+    ASSERT_EQ(indices[i], NearestByScan(palette, rgb)) << "colour " << i;
+    const bool inPalette = i >= 2100;
+    EXPECT_EQ(batch.HasCachedAnswer(rgb.red, rgb.green, rgb.blue), !inPalette) << "colour " << i;
+  }
+  EXPECT_EQ(indices.back(), 0xEE) << "nothing written past the batch";
+}
+
 TEST(PaletteColorLookup, PalettesThatNoByteIndexCoversAreRefused) {
   EXPECT_THROW(PaletteColorLookup(std::vector<Color>{}), platform::ArgumentException);
   EXPECT_THROW(PaletteColorLookup(std::vector<Color>(257, platform::Colors::Black)), platform::ArgumentException);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,34 @@ TEST(CreateImage, ALevelWithoutOpaquePixelsHasEmptySpanListsForEveryColumn) {
   EXPECT_TRUE(image.Pixels.empty());
   ASSERT_EQ(image.Spans.size(), 4u);
   for (const auto& column : image.Spans) EXPECT_TRUE(column.empty());
+}
+
+TEST(CreateImage, WideLevelsKeepEveryColumnInOrder) {
+  // Wider than the strips the columns are read in, with a last strip that is not full: runs,
+  // indices and their order must come out as a walk down each column in turn gives them.
+  constexpr int kWidth = 300, kHeight = 6;
+  std::mt19937 random(3);
+  std::vector<Color> pixels;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const auto alpha = static_cast<std::uint8_t>(126 + random() % 4);  // 126 and 127 transparent
+    pixels.push_back(MakeArgb(alpha, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                              static_cast<std::uint8_t>(random())));
+  }
+  PaletteColorLookup lookup(testing::GreyscalePalette());
+  CMerlinImage expected{{}, std::vector<std::vector<CMerlinPixelSpan>>(kWidth), kWidth, kHeight};
+  for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kHeight; ++y) {
+      const Color c = pixels[static_cast<std::size_t>(y * kWidth + x)];
+      if (platform::AlphaOf(c) < 128) continue;
+      expected.Pixels.push_back(lookup.GetIndex(platform::RedOf(c), platform::GreenOf(c), platform::BlueOf(c)));
+      auto& spans = expected.Spans[static_cast<std::size_t>(x)];
+      if (!spans.empty() && spans.back().End == y - 1)
+        spans.back().End = y;
+      else
+        spans.push_back({y, y});
+    }
+
+  ExpectSameImage(TextureUtil::CreateImage(*testing::MakeArgbBitmap(kWidth, kHeight, pixels), lookup), expected);
 }
 
 Texture MakeTexture(std::string name, bool decal, std::unique_ptr<platform::Bitmap> bitmap) {
