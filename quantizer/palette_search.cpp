@@ -44,7 +44,7 @@ std::uint16_t ScanAll(std::span<const Color> palette, Color color, const SearchW
 
 }  // namespace
 
-CandidateGrid& PaletteSearch::GridFor(std::span<const Color> palette,
+CandidateGrid* PaletteSearch::GridFor(std::span<const Color> palette,
                                       const SearchWeights& weights) {
   if (!std::equal(palette.begin(), palette.end(), palette_.begin(), palette_.end())) {
     palette_.assign(palette.begin(), palette.end());
@@ -53,25 +53,24 @@ CandidateGrid& PaletteSearch::GridFor(std::span<const Color> palette,
   for (std::size_t i = 0; i < grids_.size(); ++i) {
     if (grids_[i].Weights() == weights) {
       lastUsed_ = i;
-      return grids_[i];
+      return &grids_[i];
     }
   }
+  if (!GridCanServe(weights)) return nullptr;
   if (grids_.size() < kKeptGrids) {
     lastUsed_ = grids_.size();
-    return grids_.emplace_back(palette_, weights);
+    return &grids_.emplace_back(palette_, weights);
   }
   // The grid not used last gives way.
   lastUsed_ = (lastUsed_ + 1) % kKeptGrids;
   grids_[lastUsed_] = CandidateGrid(palette_, weights);
-  return grids_[lastUsed_];
+  return &grids_[lastUsed_];
 }
 
 std::uint16_t PaletteSearch::Nearest(std::span<const Color> palette, Color color,
                                      const SearchWeights& weights) {
-  if (palette.size() > kGridPaletteLimit || !GridCanServe(weights))
-    return ScanAll(palette, color, weights);
-
-  return GridFor(palette, weights).Nearest(color, kNoDistance);
+  CandidateGrid* grid = palette.size() <= kGridPaletteLimit ? GridFor(palette, weights) : nullptr;
+  return grid ? grid->Nearest(color, kNoDistance) : ScanAll(palette, color, weights);
 }
 
 }  // namespace quantizer

@@ -22,8 +22,9 @@ class PaletteSearch {
                         const SearchWeights& weights);
 
  private:
-  // The grid for the weights over the palette, made anew when the palette has changed.
-  CandidateGrid& GridFor(std::span<const platform::Color> palette, const SearchWeights& weights);
+  // The grid for the weights over the palette, made anew when the palette has changed; none for
+  // weights or palettes it cannot serve.
+  CandidateGrid* GridFor(std::span<const platform::Color> palette, const SearchWeights& weights);
 
   // The matching alternates between two weight sets, so the grids of the last two are kept.
   static constexpr std::size_t kKeptGrids = 2;

@@ -116,6 +116,23 @@ TEST(PaletteSearchTest, AlternatingWeightSetsKeepTheirOwnAnswers) {
   }
 }
 
+TEST(PaletteSearchTest, PalettesOfTheLargestSizesGiveTheScansAnswer) {
+  // 65536 entries still fit 16-bit indices; one more is searched by the plain scan, whose index
+  // wraps as the 16-bit result does.
+  std::mt19937 random(3);
+  for (const std::size_t size : {65536u, 65537u}) {
+    std::vector<Color> palette(size);
+    for (Color& c : palette) c = random() | 0xFE000000u;
+    PaletteSearch search;
+    for (int i = 0; i < 20; ++i) {
+      const Color color = random();
+      ASSERT_EQ(search.Nearest(palette, color, {1, 1, 1, 1}),
+                ScanInIndexOrder(palette, color, {1, 1, 1, 1}))
+          << size << " entries, colour " << std::hex << color;
+    }
+  }
+}
+
 TEST(PaletteSearchTest, NearestAmongExactTiesIsTheHighestIndex) {
   PaletteSearch search;
   // 0x...0F is as far from 0x...10 as 0x...11 is; the duplicate at 3 is the latest of them.
