@@ -61,9 +61,6 @@ class MatchCache {
     Packed<std::uint16_t> packed_{};
   };
 
-  // Nothing to do: the segments size themselves by the values met.
-  void Reserve(std::size_t /*count*/) {}
-
   Answers Find(std::uint32_t pixel) const {
     Answers answers;
     if (wide_) {

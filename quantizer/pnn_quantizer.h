@@ -103,8 +103,7 @@ class PnnQuantizer : public Ditherable {
   // list, storing it in the bin's Nearest and the cost in its Error (infinity when none follows).
   void Find_nn(std::span<Pnnbin> bins, int position) const;
 
-  // Candidate records of the two-candidate search and answers of the full search, per pixel
-  // value. Dither reserves room for every pixel.
+  // The two-candidate search's decisions and the full search's answers, per pixel value met.
   MatchCache Cache;
   double RedWeight = 0.299;
   double GreenWeight = 0.587;

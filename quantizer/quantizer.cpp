@@ -156,10 +156,6 @@ void PnnQuantizer::PrepareMapping(std::span<const std::uint32_t> pixels, int sem
   if (!pixels.empty() &&
       static_cast<double>(semiTransparentCount) / static_cast<double>(pixels.size()) > 0.099)
     Proportion *= 0.01;
-  // Room for one new colour per pixel up front: the two passes look up their diffused colours,
-  // which in practice come to well under one new value per pixel, so the cache does not grow
-  // in the middle of a pass.
-  Cache.Reserve(pixels.size());
 }
 
 // Above 256 colours the indices are colour keys, not palette indices, so there is nothing for the
