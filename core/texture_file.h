@@ -16,8 +16,9 @@ inline constexpr const char* kTextureSizeMessage = "Image size has to be power o
 // header states a side above 4096 is refused for its size before its pixels are decoded.
 std::unique_ptr<platform::Bitmap> DecodeTextureFile(const std::string& path);
 
-// A 32-bit ARGB copy at the image's size: filled with Transparent, the image drawn over it.
-std::unique_ptr<platform::Bitmap> CopyOntoTransparent(const platform::Bitmap& image);
+// The image as a texture holds it: 32-bit ARGB at the image's size, every pixel as decoded
+// (alpha 255 for an image without alpha) except that a pixel of alpha 0 is 0, 0, 0, 0.
+std::unique_ptr<platform::Bitmap> ToTextureBitmap(const platform::Bitmap& image);
 
 // Runs the work for one texture file. An error on the way gets a line naming the file, so
 // that users with hundreds of textures learn which one failed; the error itself goes on.

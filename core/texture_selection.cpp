@@ -20,9 +20,9 @@ void CheckTextureFile(const std::string& path) {
   // for its size instead of taking memory for a copy first.
   if (!IsAcceptedSide(image->Width()) || !IsAcceptedSide(image->Height()))
     throw platform::IOException(kTextureSizeMessage);
-  // The copy is made as loading makes it, so that a file that cannot be drawn fails here,
-  // before any texture is loaded.
-  CopyOntoTransparent(*image);
+  // The texture's bitmap is made as loading makes it, so that a file that cannot be
+  // converted fails here, before any texture is loaded.
+  ToTextureBitmap(*image);
   if (!IsAcceptedFormat(image->Format()))
     throw platform::IOException("Image pixel format has to be 24 or 32 bit.");
 }
