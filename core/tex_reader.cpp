@@ -12,8 +12,7 @@
 namespace core {
 namespace {
 
-// Byte runs are read in pieces of this size, so that a stated length costs memory only as
-// its bytes arrive.
+// Byte runs are read in pieces of this size.
 constexpr std::size_t kRunChunk = 64 * 1024;
 
 // The fields of a TEX file in file order, each read as its width says.
@@ -51,6 +50,9 @@ class TexInput {
   // Up to count bytes: fewer when the file ends first.
   std::vector<std::uint8_t> Run(std::uint64_t count) {
     std::vector<std::uint8_t> bytes;
+    // Exact room for a run that the file holds, and never more than the file has left, so that
+    // a stated length costs no more memory than the bytes that arrive.
+    bytes.reserve(static_cast<std::size_t>(AtMostLeft(count, 1)));
     while (count > 0) {
       const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, kRunChunk));
       const std::size_t before = bytes.size();
@@ -77,6 +79,11 @@ class TexInput {
   }
 
   std::uint64_t Offset() const { return offset_; }
+  // count, or fewer: as many items of itemSize bytes as the rest of the file can hold.
+  std::uint64_t AtMostLeft(std::uint64_t count, std::uint64_t itemSize) const {
+    const std::uint64_t left = file_.Size() > offset_ ? file_.Size() - offset_ : 0;
+    return std::min(count, left / itemSize);
+  }
   const std::string& Path() const { return file_.Path(); }
 
  private:
@@ -130,9 +137,12 @@ CMerlinImage ReadImage(TexInput& in, std::size_t level) {
   image.Pixels = in.Run(static_cast<std::uint64_t>(indexCount));
   in.I32("span total");
 
+  // Every column takes at least its 2-byte span count, every span 4 bytes.
+  image.Spans.reserve(static_cast<std::size_t>(in.AtMostLeft(image.Width, 2)));
   for (int x = 0; x < image.Width; ++x) {
     auto& column = image.Spans.emplace_back();
     const std::uint16_t spanCount = in.U16("column span count");
+    column.reserve(static_cast<std::size_t>(in.AtMostLeft(spanCount, 4)));
     for (int s = 0; s < spanCount; ++s) {
       const std::uint16_t start = in.U16("span start");
       const std::uint16_t end = in.U16("span end");

@@ -175,7 +175,10 @@ std::vector<std::uint8_t> ReadAllBytes(const std::string& path) {
   return bytes;
 }
 
-FileReader::FileReader(const std::string& path) : path_(path), fd_(OpenForReading(path)) {}
+FileReader::FileReader(const std::string& path) : path_(path), fd_(OpenForReading(path)) {
+  struct stat info{};
+  if (::fstat(fd_, &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
+}
 
 FileReader::~FileReader() { ::close(fd_); }
 

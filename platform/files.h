@@ -47,10 +47,13 @@ class FileReader {
   std::size_t Read(std::uint8_t* into, std::size_t count);
 
   const std::string& Path() const { return path_; }
+  // The file's size when it was opened.
+  std::uint64_t Size() const { return size_; }
 
  private:
   std::string path_;
   int fd_;
+  std::uint64_t size_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::size_t bufferStart_ = 0;
   std::size_t bufferEnd_ = 0;
