@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {MakeArgb(127, 255, 255, 255), MakeArgb(1, 9, 9, 9), platform::Colors::Transparent, MakeArgb(100, 5, 5, 5)},
                   0}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CreateMipMap, EverySumOfOneToFourOpaquePixelsIsDividedExactly) {
+  // One block per count of opaque pixels n and per sum s of their red from 0 to 255 n, the
+  // sum shared out among them; green and blue hold the same sum, mirrored.
+  struct Block {
+    int n, sum;
+  };
+  std::vector<Block> blocks;
+  for (int n = 1; n <= 4; ++n)
+    for (int sum = 0; sum <= 255 * n; ++sum) blocks.push_back({n, sum});
+  const int width = 2 * static_cast<int>(blocks.size());
+  std::vector<Color> pixels(static_cast<std::size_t>(2 * width), MakeArgb(127, 255, 255, 255));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    int left = blocks[b].sum;
+    for (int p = 0; p < blocks[b].n; ++p) {
+      const auto red = static_cast<std::uint8_t>(std::min(left, 255));
+      left -= red;
+      const std::size_t x = 2 * b + static_cast<std::size_t>(p % 2);
+      const std::size_t y = static_cast<std::size_t>(p / 2);
+      pixels[y * static_cast<std::size_t>(width) + x] = MakeArgb(128, red, red, static_cast<std::uint8_t>(255 - red));
+    }
+  }
+
+  const std::vector<Color> mip = testing::ReadPixels(*TextureUtil::CreateMipMap(*testing::MakeArgbBitmap(width, 2, pixels)));
+
+  ASSERT_EQ(mip.size(), blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const auto mean = static_cast<std::uint8_t>(blocks[b].sum / blocks[b].n);
+    const auto mirrored = static_cast<std::uint8_t>((255 * blocks[b].n - blocks[b].sum) / blocks[b].n);
+    ASSERT_EQ(mip[b], MakeArgb(255, mean, mean, mirrored)) << blocks[b].n << " pixels, sum " << blocks[b].sum;
+  }
+}
 
 TEST(CreateMipMap, EachBlockLandsAtItsOwnPositionAndTheSourceStaysAsItWas) {
   // 8 x 4 source: block (bx, by) is filled with red bx and green by.
