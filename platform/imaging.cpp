@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/errors.h"
+#include "platform/large_memory.h"
 
 namespace platform {
 namespace {
@@ -125,7 +126,7 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
   const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
   if (stride > std::numeric_limits<std::int32_t>::max()) throw OutOfMemoryException("Out of memory.");
   const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-  pixels_.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+  pixels_.reset(static_cast<std::uint8_t*>(AllocateZeroed(bytes)));
   if (!pixels_) throw OutOfMemoryException("Out of memory.");
   stride_ = static_cast<int>(stride);
   palette_ = DefaultPalette(format);

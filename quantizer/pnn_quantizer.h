@@ -148,7 +148,7 @@ class PnnQuantizer : public Ditherable {
   // Find_nn over the live bins as laid out for the search; bin is the one at position.
   void FindPartner(const LiveBins& live, Pnnbin& bin, int position) const;
 
-  // The palette ordered for the full search, kept from one search to the next.
+  // The full search, with its grids of candidates kept from one search to the next.
   PaletteSearch nearestSearch_;
 };
 
