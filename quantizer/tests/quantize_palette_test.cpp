@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quantizer/pnn_quantizer.h"
+#include "quantizer/tests/counting_quantizer.h"
 #include "quantizer/tests/test_bitmaps.h"
 
 namespace quantizer {
@@ -14,6 +15,7 @@ namespace {
 using platform::Bitmap;
 using platform::Color;
 using platform::PixelFormat;
+using testing::CountingQuantizer;
 
 // Deterministic noise for test images.
 std::uint32_t Mix(std::uint32_t i) {
@@ -49,16 +51,24 @@ Color Ramp(std::uint32_t i) {
 // clustering's weights and so makes the matching's answers depend on where a colour is first met.
 Color Everywhere(std::uint32_t i) { return Mix(i) | 0xFF000000u; }
 
-// Counts the look-ups of the passes.
-class CountingQuantizer : public PnnQuantizer {
- public:
-  std::uint16_t DitherColorIndex(std::span<const Color> palette, std::uint32_t pixel,
-                                 std::int32_t position) override {
-    ++lookUps;
-    return PnnQuantizer::DitherColorIndex(palette, pixel, position);
-  }
-  long lookUps = 0;
+// The palettes that QuantizeImage and QuantizePalette give for the same arguments, each from
+// a quantizer of its own.
+struct BothPalettes {
+  std::vector<Color> ofImage;
+  std::vector<Color> ofPaletteOnly;
 };
+template <typename Quantizer>
+BothPalettes QuantizeBothWays(const Bitmap& source, PixelFormat format, int maxColors,
+                              bool dither, Quantizer& paletteQuantizer) {
+  Quantizer imageQuantizer;
+  ::testing::internal::CaptureStdout();
+  BothPalettes both;
+  both.ofImage = imageQuantizer.QuantizeImage(source, format, maxColors, dither)->Palette();
+  both.ofPaletteOnly = paletteQuantizer.QuantizePalette(source, format, maxColors, dither);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(paletteQuantizer.TransparentPixelIndex, imageQuantizer.TransparentPixelIndex);
+  return both;
+}
 
 struct Case {
   std::string name;
@@ -84,17 +94,10 @@ TEST(QuantizePaletteTest, GivesThePaletteOfTheQuantizedImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<Bitmap> source = c.image();
-    ::testing::internal::CaptureStdout();
-    PnnQuantizer imageQuantizer;
-    const std::vector<Color> expected =
-        imageQuantizer.QuantizeImage(*source, c.format, c.maxColors, c.dither)->Palette();
-    PnnQuantizer paletteQuantizer;
-    const std::vector<Color> palette =
-        paletteQuantizer.QuantizePalette(*source, c.format, c.maxColors, c.dither);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(palette, expected);
-    EXPECT_EQ(paletteQuantizer.TransparentPixelIndex, imageQuantizer.TransparentPixelIndex);
+    PnnQuantizer quantizer;
+    const BothPalettes both =
+        QuantizeBothWays(*c.image(), c.format, c.maxColors, c.dither, quantizer);
+    EXPECT_EQ(both.ofPaletteOnly, both.ofImage);
   }
 }
 
@@ -107,17 +110,11 @@ TEST(QuantizePaletteTest, SubclassesGetThePaletteOfTheirOwnMatching) {
       return 1;
     }
   };
-  const std::unique_ptr<Bitmap> source = GrainyImage(32, Ramp, true);
-  EntryOne imageQuantizer;
-  EntryOne paletteQuantizer;
-  ::testing::internal::CaptureStdout();
-  const std::vector<Color> expected =
-      imageQuantizer.QuantizeImage(*source, platform::PixelFormat8bppIndexed, 256, false)->Palette();
-  const std::vector<Color> palette =
-      paletteQuantizer.QuantizePalette(*source, platform::PixelFormat8bppIndexed, 256, false);
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(palette, expected);
-  EXPECT_EQ(palette[1], paletteQuantizer.TransparentColor);
+  EntryOne quantizer;
+  const BothPalettes both = QuantizeBothWays(*GrainyImage(32, Ramp, true),
+                                             platform::PixelFormat8bppIndexed, 256, false, quantizer);
+  EXPECT_EQ(both.ofPaletteOnly, both.ofImage);
+  EXPECT_EQ(both.ofPaletteOnly[1], quantizer.TransparentColor);
 }
 
 TEST(QuantizePaletteTest, WithoutAHoleNoPixelIsLookedUp) {
@@ -142,16 +139,11 @@ TEST(QuantizePaletteTest, ReadsIndexedSourcesThroughTheirPalette) {
   }
   source->SetPropertyItem(
       {platform::PropertyTagIndexTransparent, platform::PropertyTagTypeByte, {2}});
-  PnnQuantizer imageQuantizer;
-  PnnQuantizer paletteQuantizer;
-  ::testing::internal::CaptureStdout();
-  const std::vector<Color> expected =
-      imageQuantizer.QuantizeImage(*source, platform::PixelFormat8bppIndexed, 256, false)->Palette();
-  const std::vector<Color> palette =
-      paletteQuantizer.QuantizePalette(*source, platform::PixelFormat8bppIndexed, 256, false);
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(palette, expected);
-  EXPECT_GE(paletteQuantizer.TransparentPixelIndex, 0);
+  PnnQuantizer quantizer;
+  const BothPalettes both =
+      QuantizeBothWays(*source, platform::PixelFormat8bppIndexed, 256, false, quantizer);
+  EXPECT_EQ(both.ofPaletteOnly, both.ofImage);
+  EXPECT_GE(quantizer.TransparentPixelIndex, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "quantizer/pnn_quantizer.h"
+#include "quantizer/tests/counting_quantizer.h"
 #include "quantizer/tests/test_bitmaps.h"
 
 namespace quantizer {
@@ -16,6 +17,7 @@ using platform::Bitmap;
 using platform::Color;
 using platform::MakeArgb;
 using platform::PixelFormat;
+using testing::CountingQuantizer;
 using testing::MakeArgbBitmap;
 using testing::RowBytes;
 
@@ -261,17 +263,6 @@ TEST(QuantizeImageTest, ManySemiTransparentPixelsScaleTheProportion) {
   Quantize(above, *PartlySemiTransparent(100), platform::PixelFormat8bppIndexed, 256);
   EXPECT_EQ(above.Proportion, 128.0 * 0.01);
 }
-
-// Counts the look-ups of both passes.
-class CountingQuantizer : public PnnQuantizer {
- public:
-  std::uint16_t DitherColorIndex(std::span<const Color> palette, std::uint32_t pixel,
-                                 std::int32_t position) override {
-    ++lookUps;
-    return PnnQuantizer::DitherColorIndex(palette, pixel, position);
-  }
-  int lookUps = 0;
-};
 
 TEST(QuantizeImageTest, BlueNoisePassRunsOnlyWithoutDithering) {
   // 36 palette colours (above 32): every pixel is looked up by the Gilbert-curve pass.
