@@ -1,7 +1,9 @@
 #include "core/texture_export.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/printable_name.h"
@@ -39,41 +41,83 @@ std::string PngFileName(const CMerlinTexture& texture) {
   return texture.Name + (texture.IsDecal ? "_D" : "_T") + ".png";
 }
 
-// Paints every span pixel into 32-bit ARGB memory (blue, green, red, alpha), taking the index
-// bytes in the order the packer stores them: columns from the left, spans from the top.
-void PaintSpans(const CMerlinImage& image, const CMerlinPalette& palette, std::uint8_t* pixels,
-                std::size_t stride) {
-  std::size_t next = 0;
-  for (std::int32_t x = 0; x < image.Width; ++x) {
-    if (static_cast<std::size_t>(x) >= image.Spans.size())
-      throw platform::IndexOutOfRangeException("The image has " + std::to_string(image.Spans.size()) +
-                                               " span lists for its " + std::to_string(image.Width) +
-                                               " columns.");
-    for (const CMerlinPixelSpan& span : image.Spans[x]) {
-      for (std::int64_t y = span.Start; y <= span.End; ++y) {
-        if (next >= image.Pixels.size())
-          throw platform::IndexOutOfRangeException(
-              "The image's " + std::to_string(image.Pixels.size()) + " index bytes run out at column " +
-              std::to_string(x) + ", row " + std::to_string(y) + ": its spans cover more pixels.");
-        const std::uint8_t index = image.Pixels[next++];
-        if (index >= palette.Colors.size())
-          throw platform::IndexOutOfRangeException("Palette index " + std::to_string(index) +
-                                                   " is beyond the palette's " +
-                                                   std::to_string(palette.Colors.size()) + " colours.");
-        if (y < 0 || y >= image.Height)
-          throw platform::IndexOutOfRangeException("Column " + std::to_string(x) + " has a span on row " +
-                                                   std::to_string(y) + ", outside the image's " +
-                                                   std::to_string(image.Height) + " rows.");
-        const platform::Color color = palette.Colors[index];
-        std::uint8_t* pixel = pixels + static_cast<std::size_t>(y) * stride + 4 * static_cast<std::size_t>(x);
-        pixel[0] = platform::BlueOf(color);
-        pixel[1] = platform::GreenOf(color);
-        pixel[2] = platform::RedOf(color);
-        pixel[3] = 255;
+// 32-bit ARGB pixel memory being painted from an image's spans, with the image's checks.
+class SpanPainter {
+ public:
+  SpanPainter(const CMerlinImage& image, const CMerlinPalette& palette, std::uint8_t* pixels,
+              std::size_t stride)
+      : image_(image), palette_(palette), pixels_(pixels), stride_(stride) {
+    // Every colour as the four bytes it is stored as (blue, green, red, alpha 255).
+    for (std::size_t i = 0; i < std::min(palette.Colors.size(), stored_.size()); ++i)
+      stored_[i] = palette.Colors[i] | 0xFF000000u;
+  }
+
+  // Paints every span pixel, taking the index bytes in the order the packer stores them: columns
+  // from the left, spans from the top.
+  void PaintAll() {
+    for (std::int32_t x = 0; x < image_.Width; ++x) {
+      if (static_cast<std::size_t>(x) >= image_.Spans.size())
+        throw platform::IndexOutOfRangeException("The image has " + std::to_string(image_.Spans.size()) +
+                                                 " span lists for its " + std::to_string(image_.Width) +
+                                                 " columns.");
+      for (const CMerlinPixelSpan& span : image_.Spans[x]) {
+        if (IsSound(span))
+          PaintSound(x, span);
+        else
+          PaintChecked(x, span);
       }
     }
   }
-}
+
+ private:
+  // A span that lies inside the image, has its index bytes and names only palette entries.
+  bool IsSound(const CMerlinPixelSpan& span) const {
+    if (span.Start < 0 || span.End >= image_.Height || span.End < span.Start) return false;
+    const auto count = static_cast<std::size_t>(span.End - span.Start + 1);
+    if (count > image_.Pixels.size() - next_) return false;
+    if (palette_.Colors.size() >= stored_.size()) return true;  // every byte names an entry
+    return std::all_of(image_.Pixels.begin() + static_cast<std::ptrdiff_t>(next_),
+                       image_.Pixels.begin() + static_cast<std::ptrdiff_t>(next_ + count),
+                       [&](std::uint8_t index) { return index < palette_.Colors.size(); });
+  }
+
+  void PaintSound(std::int32_t x, const CMerlinPixelSpan& span) {
+    std::uint8_t* pixel = PixelAt(x, span.Start);
+    for (std::int64_t y = span.Start; y <= span.End; ++y, pixel += stride_)
+      std::memcpy(pixel, &stored_[image_.Pixels[next_++]], 4);
+  }
+
+  // Pixel by pixel, so that the first fault of the span is the one reported.
+  void PaintChecked(std::int32_t x, const CMerlinPixelSpan& span) {
+    for (std::int64_t y = span.Start; y <= span.End; ++y) {
+      if (next_ >= image_.Pixels.size())
+        throw platform::IndexOutOfRangeException(
+            "The image's " + std::to_string(image_.Pixels.size()) + " index bytes run out at column " +
+            std::to_string(x) + ", row " + std::to_string(y) + ": its spans cover more pixels.");
+      const std::uint8_t index = image_.Pixels[next_++];
+      if (index >= palette_.Colors.size())
+        throw platform::IndexOutOfRangeException("Palette index " + std::to_string(index) +
+                                                 " is beyond the palette's " +
+                                                 std::to_string(palette_.Colors.size()) + " colours.");
+      if (y < 0 || y >= image_.Height)
+        throw platform::IndexOutOfRangeException("Column " + std::to_string(x) + " has a span on row " +
+                                                 std::to_string(y) + ", outside the image's " +
+                                                 std::to_string(image_.Height) + " rows.");
+      std::memcpy(PixelAt(x, y), &stored_[index], 4);
+    }
+  }
+
+  std::uint8_t* PixelAt(std::int32_t x, std::int64_t y) const {
+    return pixels_ + static_cast<std::size_t>(y) * stride_ + 4 * static_cast<std::size_t>(x);
+  }
+
+  const CMerlinImage& image_;
+  const CMerlinPalette& palette_;
+  std::uint8_t* pixels_;
+  std::size_t stride_;
+  std::array<std::uint32_t, 256> stored_{};
+  std::size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -92,7 +136,7 @@ std::unique_ptr<platform::Bitmap> CreateBitmap(const CMerlinImage& image, const 
   // Locked in its own format, the new bitmap's zeroed memory is painted in place: a second
   // buffer of the same size would only double the memory that a large image takes.
   platform::BitmapLock pixels = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
-  PaintSpans(image, palette, pixels.Scan0(), static_cast<std::size_t>(pixels.Stride()));
+  SpanPainter(image, palette, pixels.Scan0(), static_cast<std::size_t>(pixels.Stride())).PaintAll();
   pixels.Unlock();
   return bitmap;
 }

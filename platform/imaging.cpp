@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/errors.h"
-#include "platform/large_memory.h"
 
 namespace platform {
 namespace {
@@ -118,7 +117,7 @@ std::vector<Color> DefaultPalette(PixelFormat format) {
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format)
-    : width_(width), height_(height), format_(format), stride_(0), pixels_(nullptr, &std::free) {
+    : width_(width), height_(height), format_(format), stride_(0), pixels_(0) {
   const int bits = GetPixelFormatSize(format);
   if (width <= 0 || height <= 0 || bits == 0) ThrowInvalidParameter();
   // Rows are addressed with 32-bit strides, but the whole buffer may exceed 2 GiB: a large
@@ -126,8 +125,8 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
   const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
   if (stride > std::numeric_limits<std::int32_t>::max()) throw OutOfMemoryException("Out of memory.");
   const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-  pixels_.reset(static_cast<std::uint8_t*>(AllocateZeroed(bytes)));
-  if (!pixels_) throw OutOfMemoryException("Out of memory.");
+  pixels_ = ZeroedMemory(bytes);
+  if (pixels_.data() == nullptr) throw OutOfMemoryException("Out of memory.");
   stride_ = static_cast<int>(stride);
   palette_ = DefaultPalette(format);
 }
@@ -161,14 +160,14 @@ BitmapLock::BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat for
     : bitmap_(&bitmap), mode_(mode), format_(format) {
   if (format == bitmap.format_) {
     stride_ = bitmap.stride_;
-    scan0_ = bitmap.pixels_.get();
+    scan0_ = bitmap.pixels_.data();
   } else {
     // Only reading as 32-bit ARGB reaches here (checked by Bitmap::LockBits).
     stride_ = 4 * bitmap.width_;
     converted_.resize(static_cast<std::size_t>(stride_) * bitmap.height_);
     for (int y = 0; y < bitmap.height_; ++y)
       RowToArgb(bitmap.format_, bitmap.palette_,
-                bitmap.pixels_.get() + static_cast<std::size_t>(y) * bitmap.stride_,
+                bitmap.pixels_.data() + static_cast<std::size_t>(y) * bitmap.stride_,
                 converted_.data() + static_cast<std::size_t>(y) * stride_, bitmap.width_);
     scan0_ = converted_.data();
   }

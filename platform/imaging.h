@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/large_memory.h"
+
 namespace platform {
 
 // A colour as a 32-bit ARGB value: alpha in bits 24 to 31, then red, green and blue.
@@ -136,7 +138,7 @@ class Bitmap {
   int height_;
   PixelFormat format_;
   int stride_;
-  std::unique_ptr<std::uint8_t, void (*)(void*)> pixels_;
+  ZeroedMemory pixels_;
   std::vector<Color> palette_;
   std::vector<PropertyItem> propertyItems_;
   mutable bool locked_ = false;
