@@ -29,4 +29,4 @@ fuzz() {
 }
 
 fuzz tex_reader_fuzzer
-fuzz texture_image_fuzzer tests/data/hostile/pngsuite tests/data/hostile/size_claims core/tests/data
+fuzz texture_image_fuzzer test-support/data/pngsuite tests/data/hostile/size_claims

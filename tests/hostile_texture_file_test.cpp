@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/hostile";
-const std::string kSuite = kData + "/pngsuite";
+const std::string kSuite = PNGSUITE_DIR;
 
 const std::string kSizeError = "System.IO.IOException: Image size has to be power of two between 4 and 4096.";
 const std::string kFormatError = "System.IO.IOException: Image pixel format has to be 24 or 32 bit.";

@@ -23,7 +23,7 @@ using platform::MakeArgb;
 using test_support::EncodePng;
 using test_support::PngKind;
 
-std::string DataPath(const std::string& name) { return std::string(TEST_DATA_DIR) + "/" + name; }
+std::string DataPath(const std::string& name) { return std::string(PNGSUITE_DIR) + "/" + name; }
 
 std::vector<Color> DecodedPixels(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -26,7 +26,7 @@ constexpr const char* kSizeMessage = "Image size has to be power of two between 
 constexpr const char* kFormatMessage = "Image pixel format has to be 24 or 32 bit.";
 
 std::vector<std::uint8_t> DataFile(const std::string& name) {
-  std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(PNGSUITE_DIR) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

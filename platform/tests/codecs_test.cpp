@@ -28,7 +28,7 @@ using test_support::EntryNames;
 using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
 
-const std::string kSuite = std::string(TEST_DATA_DIR) + "/pngsuite";
+const std::string kSuite = PNGSUITE_DIR;
 
 std::unique_ptr<Bitmap> DecodeFile(const std::string& path) { return DecodeImage(ReadFileBytes(path)); }
 
