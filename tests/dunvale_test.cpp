@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/tex_writer.h"
+#include "test-support/model_helpers.h"
 #include "test-support/scratch_folder.h"
-#include "tests/model_helpers.h"
+#include "test-support/tex_bytes.h"
 #include "tests/program_runner.h"
-#include "tests/tex_bytes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "test-support/scratch_folder.h"
+#include "test-support/tex_bytes.h"
 #include "tests/hostile_support.h"
-#include "tests/tex_bytes.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/tex_writer.h"
+#include "test-support/model_helpers.h"
 #include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
-#include "tests/model_helpers.h"
 
 namespace {
 

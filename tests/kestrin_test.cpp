@@ -16,6 +16,7 @@
 #include "core/tex_reader.h"
 #include "platform/codecs.h"
 #include "platform/imaging.h"
+#include "test-support/bitmaps.h"
 #include "test-support/scratch_folder.h"
 #include "tests/program_runner.h"
 
@@ -71,17 +72,10 @@ Color CutOut(int x, int y) {
 
 void SaveTexture(const std::string& path, int width, int height, const ColourAt& colourAt) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  Bitmap bitmap(width, height, PixelFormat32bppARGB);
-  {
-    BitmapLock lock = bitmap.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const Color c = colourAt(x, y);
-        std::uint8_t* p = lock.Scan0() + static_cast<std::ptrdiff_t>(y) * lock.Stride() + 4 * x;
-        p[0] = platform::BlueOf(c), p[1] = platform::GreenOf(c), p[2] = platform::RedOf(c), p[3] = platform::AlphaOf(c);
-      }
-  }
-  platform::SavePng(bitmap, path);
+  std::vector<Color> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(colourAt(x, y));
+  platform::SavePng(*test_support::MakeArgbBitmap(width, height, pixels), path);
 }
 
 // Entry i is red i, green 255 - i, blue 3i: no generated palette looks like it.

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "test-support/model_helpers.h"
 #include "test-support/scratch_folder.h"
-#include "tests/model_helpers.h"
-#include "tests/tex_bytes.h"
+#include "test-support/tex_bytes.h"
 
 namespace core {
 namespace {

@@ -10,8 +10,9 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "test-support/bitmaps.h"
+#include "test-support/model_helpers.h"
 #include "test-support/scratch_folder.h"
-#include "tests/model_helpers.h"
 
 namespace core {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using platform::Color;
 using test_support::EntryNames;
 using test_support::ReadFileBytes;
+using test_support::ReadPixels;
 using test_support::ScratchFolder;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -27,21 +29,9 @@ using zarvo_tests::MakeTexture;
 using zarvo_tests::TestPalette;
 using zarvo_tests::TransparentImage;
 
-// The bitmap's pixels as ARGB values, row by row from the top.
-std::vector<Color> ArgbPixels(platform::Bitmap& bitmap) {
-  platform::BitmapLock lock = bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
-  std::vector<Color> pixels;
-  for (int y = 0; y < lock.Height(); ++y)
-    for (int x = 0; x < lock.Width(); ++x) {
-      const std::uint8_t* p = lock.Scan0() + static_cast<std::size_t>(y) * lock.Stride() + 4 * x;
-      pixels.push_back(platform::MakeArgb(p[3], p[2], p[1], p[0]));
-    }
-  return pixels;
-}
-
 std::vector<Color> PngPixels(const std::string& path) {
   auto bitmap = platform::DecodeImage(platform::ReadAllBytes(path));
-  return ArgbPixels(*bitmap);
+  return ReadPixels(*bitmap);
 }
 
 // Palette colour i as the rebuilt bitmap shows it: full alpha whatever the palette says.
@@ -56,7 +46,7 @@ TEST(CreateBitmapTest, PaintsSpanPixelsAndLeavesTheRestTransparentBlack) {
   expected[0] = Opaque(palette, 5);
   expected[4] = Opaque(palette, 6);
   expected[12] = Opaque(palette, 7);
-  EXPECT_EQ(ArgbPixels(*bitmap), expected);
+  EXPECT_EQ(ReadPixels(*bitmap), expected);
 }
 
 TEST(CreateBitmapTest, IndexBytesFollowTheSpansInListOrder) {
@@ -68,7 +58,7 @@ TEST(CreateBitmapTest, IndexBytesFollowTheSpansInListOrder) {
   image.Spans[1] = {{2, 2}};
   image.Pixels = {10, 11, 12, 13, 14, 99};
   auto bitmap = TextureUtil::CreateBitmap(image, palette);
-  EXPECT_EQ(ArgbPixels(*bitmap), (std::vector<Color>{Opaque(palette, 10), 0,  //
+  EXPECT_EQ(ReadPixels(*bitmap), (std::vector<Color>{Opaque(palette, 10), 0,  //
                                                      Opaque(palette, 12), 0,  //
                                                      Opaque(palette, 13), Opaque(palette, 14)}));
 }
@@ -142,7 +132,7 @@ class ExportTest : public testing::Test {
     TextureUtil::ExportTexturesToDirectory(pack, out_, exportPalette);
   }
   std::vector<Color> Rebuilt(const CMerlinTexturePack& pack, std::size_t texture) {
-    return ArgbPixels(*TextureUtil::CreateBitmap(pack.Textures[texture].Images[0], pack.Palette));
+    return ReadPixels(*TextureUtil::CreateBitmap(pack.Textures[texture].Images[0], pack.Palette));
   }
 
   ScratchFolder folder_;

@@ -10,6 +10,7 @@
 #include "palette-generator/square_image.h"
 #include "platform/errors.h"
 #include "platform/imaging.h"
+#include "test-support/bitmaps.h"
 
 namespace palette_generator {
 namespace {
@@ -175,18 +176,12 @@ TEST(GeneratePaletteTest, NoTextureFailsBeforeTheQuantizerWithoutTheReduceColors
 // The palette of a few-colour pack holds those colours exactly, among 256 entries.
 TEST(GeneratePaletteTest, FewColoursComeBackExactlyInAFullPalette) {
   const std::vector<Color> colours = {MakeArgb(255, 200, 16, 40), MakeArgb(255, 8, 120, 248), MakeArgb(255, 96, 96, 0)};
-  Bitmap bitmap(4, 4, PixelFormat32bppARGB);
-  {
-    BitmapLock lock = bitmap.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) {
-        const Color c = colours[(x + y) % 3];
-        std::uint8_t* p = lock.Scan0() + y * lock.Stride() + 4 * x;
-        p[0] = platform::BlueOf(c), p[1] = platform::GreenOf(c), p[2] = platform::RedOf(c), p[3] = 255;
-      }
-  }
+  std::vector<Color> pixels;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) pixels.push_back(colours[(x + y) % 3]);
+  const std::unique_ptr<Bitmap> bitmap = test_support::MakeArgbBitmap(4, 4, pixels);
   testing::internal::CaptureStdout();
-  const std::vector<Color> palette = PaletteUtil::GeneratePaletteFromBitmaps({&bitmap});
+  const std::vector<Color> palette = PaletteUtil::GeneratePaletteFromBitmaps({bitmap.get()});
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed, "Maximum number of colors: 3\n");
   EXPECT_EQ(palette.size(), 256u);

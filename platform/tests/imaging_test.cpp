@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "test-support/bitmaps.h"
 
 namespace platform {
 namespace {
@@ -13,15 +14,6 @@ Color PixelAt(Bitmap& bitmap, int x, int y) {
   BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
   const std::uint8_t* p = pixels.Scan0() + y * pixels.Stride() + 4 * x;
   return MakeArgb(p[3], p[2], p[1], p[0]);
-}
-
-void SetPixel(Bitmap& bitmap, int x, int y, Color c) {
-  BitmapLock pixels = bitmap.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
-  std::uint8_t* p = pixels.Scan0() + y * pixels.Stride() + 4 * x;
-  p[0] = BlueOf(c);
-  p[1] = GreenOf(c);
-  p[2] = RedOf(c);
-  p[3] = AlphaOf(c);
 }
 
 TEST(BitmapTest, NewBitmapIsZeroedWithTheStrideOfItsFormat) {
@@ -92,10 +84,8 @@ class DrawTest : public testing::TestWithParam<BlendCase> {};
 TEST_P(DrawTest, BlendsTheSourceOverTheDestination) {
   const BlendCase& c = GetParam();
   Bitmap target(1, 1, PixelFormat32bppARGB);
-  Bitmap source(1, 1, PixelFormat32bppARGB);
   Graphics(target).Clear(c.destination);
-  SetPixel(source, 0, 0, c.source);
-  Graphics(target).DrawImage(source, 0, 0, 1, 1);
+  Graphics(target).DrawImage(*test_support::MakeArgbBitmap(1, 1, {c.source}), 0, 0, 1, 1);
   EXPECT_EQ(PixelAt(target, 0, 0), c.expected);
 }
 

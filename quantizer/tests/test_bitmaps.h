@@ -7,26 +7,11 @@
 #include <vector>
 
 #include "platform/imaging.h"
+#include "test-support/bitmaps.h"
 
 namespace quantizer::testing {
 
-// A 32-bit ARGB bitmap holding the given colours row by row.
-inline std::unique_ptr<platform::Bitmap> MakeArgbBitmap(int width, int height,
-                                                        const std::vector<platform::Color>& colors) {
-  auto bitmap = std::make_unique<platform::Bitmap>(width, height, platform::PixelFormat32bppARGB);
-  platform::BitmapLock lock =
-      bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const platform::Color c = colors.at(static_cast<std::size_t>(y * width + x));
-      std::uint8_t* p = lock.Scan0() + y * lock.Stride() + 4 * x;
-      p[0] = platform::BlueOf(c);
-      p[1] = platform::GreenOf(c);
-      p[2] = platform::RedOf(c);
-      p[3] = platform::AlphaOf(c);
-    }
-  return bitmap;
-}
+using test_support::MakeArgbBitmap;
 
 // The bytes of one row of a bitmap in its own format.
 inline std::vector<std::uint8_t> RowBytes(platform::Bitmap& bitmap, int y) {
