@@ -21,9 +21,10 @@ bool GridCanServe(const SearchWeights& w) {
   return true;
 }
 
-// Every entry in index order, each rejected as soon as a partial sum is above the best distance,
-// so equal distances go to the later entry.
-std::uint16_t ScanAll(std::span<const Color> palette, Color color, const SearchWeights& w) {
+}  // namespace
+
+std::uint16_t ScanInIndexOrder(std::span<const Color> palette, Color color,
+                               const SearchWeights& w) {
   double best = kNoDistance;
   std::uint16_t chosen = 0;
   for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -41,8 +42,6 @@ std::uint16_t ScanAll(std::span<const Color> palette, Color color, const SearchW
   }
   return chosen;
 }
-
-}  // namespace
 
 CandidateGrid* PaletteSearch::GridFor(std::span<const Color> palette,
                                       const SearchWeights& weights) {
@@ -70,7 +69,7 @@ CandidateGrid* PaletteSearch::GridFor(std::span<const Color> palette,
 std::uint16_t PaletteSearch::Nearest(std::span<const Color> palette, Color color,
                                      const SearchWeights& weights) {
   CandidateGrid* grid = palette.size() <= kGridPaletteLimit ? GridFor(palette, weights) : nullptr;
-  return grid ? grid->Nearest(color, kNoDistance) : ScanAll(palette, color, weights);
+  return grid ? grid->Nearest(color, kNoDistance) : ScanInIndexOrder(palette, color, weights);
 }
 
 }  // namespace quantizer
