@@ -54,10 +54,11 @@ TEST_F(TexFileReaderTest, EmptyPackGivesThePaletteWithFullAlpha) {
 
 TEST_F(TexFileReaderTest, ReadsTheFieldsOfATextureRecord) {
   TexBytes bytes;
-  OneTextureRecord(bytes.Header(1), "low\xE9" "case\0x"sv).U16(0);  // a zero byte stays part of the name
+  // Bytes from 0x80 on become "?"; a zero byte stays part of the name.
+  OneTextureRecord(bytes.Header(1), "low\x7F\x80\xE9" "case\0x"sv).U16(0);
   const CMerlinTexturePack pack = ReadBytes(bytes);
   ASSERT_EQ(pack.Textures.size(), 1u);
-  EXPECT_EQ(pack.Textures[0].Name, std::string("low?case\0x", 10));
+  EXPECT_EQ(pack.Textures[0].Name, std::string("low\x7F??case\0x", 12));
   EXPECT_FALSE(pack.Textures[0].IsDecal);
   ASSERT_EQ(pack.Textures[0].Images.size(), 1u);
   zarvo_tests::ExpectSameImage(pack.Textures[0].Images[0], ImageFromRows({"..", "\x09.", "\x08.", ".."}));

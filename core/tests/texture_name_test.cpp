@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a_T.png.bak", false, false, ""},
         NameCase{"a_D.png.bak", false, false, ""},
         NameCase{"a_T.jpg", false, false, ""},
+        NameCase{"a_T.pnx", false, false, ""},
+        NameCase{"a_D.pn_", false, false, ""},
         NameCase{"a_Tpng", false, false, ""},
         NameCase{"a_T.png ", false, false, ""},
         NameCase{" a_T.png", false, false, ""},
