@@ -2,9 +2,9 @@
 
 #include <execinfo.h>
 
+#include <boost/stacktrace/frame.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <new>
 
 namespace platform {
@@ -12,25 +12,47 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 
-std::string CaptureStackTrace() {
+std::vector<const void*> CaptureFrames() {
   void* frames[kMaxFrames];
   const int count = backtrace(frames, kMaxFrames);
-  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
-  std::string text;
-  if (!symbols) return text;
   // Frame 0 is this function and frame 1 the error's constructor: neither helps the reader.
-  for (int i = 2; i < count; ++i) {
-    text += "   at ";
-    text += symbols.get()[i];
-    text += '\n';
-  }
-  return text;
+  constexpr int kOwnFrames = 2;
+  if (count <= kOwnFrames) return {};
+  return std::vector<const void*>(frames + kOwnFrames, frames + count);
+}
+
+// The standard library's string type spelt out in full hides the parameters a reader looks for.
+std::string ShortenedName(std::string name) {
+  static const std::string kLongString =
+      "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
+  for (std::size_t at; (at = name.find(kLongString)) != std::string::npos;)
+    name.replace(at, kLongString.size(), "std::string");
+  return name;
+}
+
+std::string FrameLine(const void* address) {
+  // A return address lies just past its call, which may already belong to the next line.
+  const boost::stacktrace::frame frame(static_cast<const char*>(address) - 1);
+  std::string name = frame.name();
+  std::string line = "   at " + (name.empty() ? "??" : ShortenedName(std::move(name)));
+  const std::string file = frame.source_file();
+  if (!file.empty() && frame.source_line() != 0) line += " in " + file + ":" + std::to_string(frame.source_line());
+  return line + '\n';
 }
 
 }  // namespace
 
 Exception::Exception(const std::string& message)
-    : std::runtime_error(message), message_(message), stackTrace_(CaptureStackTrace()) {}
+    : std::runtime_error(message), message_(message), frames_(CaptureFrames()) {}
+
+const std::string& Exception::StackTrace() const {
+  if (!stackTrace_) {
+    std::string text;
+    for (const void* address : frames_) text += FrameLine(address);
+    stackTrace_ = std::move(text);
+  }
+  return *stackTrace_;
+}
 
 ArgumentNullException::ArgumentNullException(const std::string& parameterName)
     : ArgumentException("Value cannot be null.\nParameter name: " + parameterName),

@@ -2,6 +2,7 @@
 // the call stack where it was made; only a program's main turns one into a report.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,13 +22,17 @@ class Exception : public std::runtime_error {
   // of its own after the message. Added by callers that know more than the raiser did.
   const std::vector<std::string>& Details() const { return details_; }
   void AddDetail(std::string line) { details_.push_back(std::move(line)); }
-  // One frame per line, innermost first, captured when the error was made.
-  const std::string& StackTrace() const { return stackTrace_; }
+  // One frame per line, innermost first, captured when the error was made: the function's
+  // demangled name, and its file and line where the program has debug information.
+  const std::string& StackTrace() const;
 
  private:
   std::string message_;
   std::vector<std::string> details_;
-  std::string stackTrace_;
+  // Only the return addresses are taken when the error is made; naming them reads the
+  // program's symbols, which only a report needs.
+  std::vector<const void*> frames_;
+  mutable std::optional<std::string> stackTrace_;
 };
 
 #define ZARVO_ERROR_KIND(Name, Base, KindName)              \

@@ -81,6 +81,28 @@ TEST(UnhandledExceptionReportTest, ListsKindMessageDetailsThenTheStack) {
   EXPECT_EQ(stack, error.StackTrace());
 }
 
+}  // namespace
+
+// Outside the anonymous namespace, so that the frame's name is the plain qualified one.
+namespace stack_fixture {
+[[gnu::noinline]] void RaiseFromNamedFunction(const std::string& message) { throw IOException(message); }
+}  // namespace stack_fixture
+
+namespace {
+
+// The frames name functions as the source does, never by their mangled symbols.
+TEST(StackTraceTest, NamesTheRaisingFunctionDemangled) {
+  try {
+    stack_fixture::RaiseFromNamedFunction("m");
+    FAIL() << "nothing raised";
+  } catch (const Exception& error) {
+    const std::string& stack = error.StackTrace();
+    EXPECT_TRUE(stack.starts_with("   at platform::stack_fixture::RaiseFromNamedFunction(std::string const&)"))
+        << stack;
+    EXPECT_EQ(stack.find("_ZN"), std::string::npos) << stack;
+  }
+}
+
 int RunAndCaptureStderr(const std::function<void()>& entryPoint, std::string& stderrText) {
   testing::internal::CaptureStderr();
   const int status = RunProgram(entryPoint);
