@@ -1,28 +1,29 @@
 #include "extractor/extractor.h"
 
-#include <iostream>
+#include <string>
 
 #include "core/tex_reader.h"
 #include "core/texture_export.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace extractor {
 namespace {
 
 void PrintBanner() {
-  std::cout << "\n"
-            << " Zarvo! dunvale v2.1.0 \n"
-            << "-----------------------\n"
-            << "\n";
+  platform::WriteLine();
+  platform::WriteLine(" Zarvo! dunvale v2.1.0 ");
+  platform::WriteLine("-----------------------");
+  platform::WriteLine();
 }
 
 void PrintUsage() {
-  std::cout << "Invalid program arguments.\n"
-            << "\n"
-            << "Usage: dunvale.exe <input_file> <output_folder>\n"
-            << "\n"
-            << "Example: dunvale.exe mazes/text1.tex textures/text1/\n"
-            << "\n";
+  platform::WriteLine("Invalid program arguments.");
+  platform::WriteLine();
+  platform::WriteLine("Usage: dunvale.exe <input_file> <output_folder>");
+  platform::WriteLine();
+  platform::WriteLine("Example: dunvale.exe mazes/text1.tex textures/text1/");
+  platform::WriteLine();
 }
 
 }  // namespace
@@ -36,16 +37,15 @@ void Main(const std::vector<std::string>& args) {
   const std::string inputPath = platform::GetFullPath(args[0]);
   const std::string outputPath = platform::GetFullPath(args[1]);
 
-  std::cout << "Reading .tex file \"" << inputPath << "\" ...\n" << std::flush;
+  platform::WriteLine("Reading .tex file \"" + inputPath + "\" ...");
   const core::CMerlinTexturePack pack = core::TexFileReader().Read(inputPath);
 
-  std::cout << "Extracting " << pack.Textures.size() << " textures to \"" << outputPath << "\"...\n"
-            << std::flush;
+  platform::WriteLine("Extracting " + std::to_string(pack.Textures.size()) + " textures to \"" + outputPath + "\"...");
   core::TextureUtil::ExportTexturesToDirectory(pack, outputPath, true);
 
-  std::cout << "\n"
-            << "Done\n"
-            << "\n";
+  platform::WriteLine();
+  platform::WriteLine("Done");
+  platform::WriteLine();
 }
 
 }  // namespace extractor

@@ -1,7 +1,6 @@
 #include "packer/packer.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/palette_color_lookup.h"
 #include "core/palette_file.h"
@@ -10,6 +9,7 @@
 #include "core/texture_loading.h"
 #include "core/texture_selection.h"
 #include "palette-generator/palette_util.h"
+#include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -17,13 +17,19 @@ namespace packer {
 namespace {
 
 void PrintBanner() {
-  std::cout << "\n Zarvo! kestrin v2.1.0 \n-----------------------\n\n";
+  platform::WriteLine();
+  platform::WriteLine(" Zarvo! kestrin v2.1.0 ");
+  platform::WriteLine("-----------------------");
+  platform::WriteLine();
 }
 
 void PrintUsage() {
-  std::cout << "Invalid program arguments.\n\n"
-               "Usage: kestrin.exe <input_folder> <output_file> [-p]\n\n"
-               "Example: kestrin.exe my-textures/ mazes/text1.tex\n\n";
+  platform::WriteLine("Invalid program arguments.");
+  platform::WriteLine();
+  platform::WriteLine("Usage: kestrin.exe <input_folder> <output_file> [-p]");
+  platform::WriteLine();
+  platform::WriteLine("Example: kestrin.exe my-textures/ mazes/text1.tex");
+  platform::WriteLine();
 }
 
 void RemoveDashboardTextures(std::vector<core::Texture>& textures) {
@@ -43,20 +49,20 @@ void Main(const std::vector<std::string>& args) {
   const auto outputFolder = platform::GetDirectoryName(outputFile);
   const bool readPalette = args.size() >= 3 && args[2] == "-p";
 
-  std::cout << "Reading image files from directory \"" << inputFolder << "\" ...\n";
+  platform::WriteLine("Reading image files from directory \"" + inputFolder + "\" ...");
   std::vector<core::Texture> textures =
       core::TextureUtil::LoadTextures(core::TextureUtil::FindTextureFiles(inputFolder));
 
   std::vector<platform::Color> palette = palette_generator::PaletteUtil::GenerateGreyscalePalette();
   if (readPalette) {
-    std::cout << "Reading palette ...\n";
+    platform::WriteLine("Reading palette ...");
     palette = core::TextureUtil::LoadPalette(inputFolder);
   } else {
-    std::cout << "Generating palette ...\n";
+    platform::WriteLine("Generating palette ...");
     palette_generator::PaletteUtil::MergePalettes(palette, palette_generator::PaletteUtil::GeneratePalette(textures));
   }
 
-  std::cout << "Processing textures ...\n";
+  platform::WriteLine("Processing textures ...");
   core::PaletteColorLookup lookup(palette);
   // Dashboard textures shape a generated palette but are never packed.
   RemoveDashboardTextures(textures);
@@ -67,10 +73,12 @@ void Main(const std::vector<std::string>& args) {
   if (!outputFolder) throw platform::ArgumentNullException("path");
   platform::CreateDirectories(*outputFolder);
 
-  std::cout << "Writing .tex file \"" << outputFile << "\" ...\n";
+  platform::WriteLine("Writing .tex file \"" + outputFile + "\" ...");
   core::TexFileWriter().Write(outputFile, pack);
 
-  std::cout << "\nDone\n\n";
+  platform::WriteLine();
+  platform::WriteLine("Done");
+  platform::WriteLine();
 }
 
 }  // namespace packer

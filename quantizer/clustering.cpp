@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iostream>
 #include <limits>
+#include <string>
 
+#include "platform/console.h"
 #include "platform/errors.h"
 #include "quantizer/bitmap_utilities.h"
 #include "quantizer/blue_noise.h"
@@ -315,7 +316,7 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
 
   if (written < count) {
     count = written;
-    std::cout << "Maximum number of colors: " << palette.size() << "\n";
+    platform::WriteLine("Maximum number of colors: " + std::to_string(palette.size()));
   }
 }
 

@@ -1,0 +1,24 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+void WriteLine(std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                       std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+  if (written) return;
+  const int error = errno;
+  // The stream keeps its error, and the bytes it could not write, for the next line.
+  std::clearerr(stdout);
+  throw IOException("Cannot write to standard output: " +
+                    std::string(error != 0 ? std::strerror(error) : "the write failed") + ".");
+}
+
+}  // namespace platform
