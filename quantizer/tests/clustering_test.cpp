@@ -132,6 +132,8 @@ TEST(FindNnTest, NoiseAndGreenWeightChooseTheYuvRows) {
       {"noise above -88: chroma rows", 0, yuv[0][1], false, plain + rowTerm(1) + rowTerm(2)},
       {"noise at -101: all rows", 12, yuv[0][1], false,
        plain + rowTerm(0) + rowTerm(1) + rowTerm(2)},
+      {"noise at -88 (the first at 494): all rows", 494, yuv[0][1], false,
+       plain + rowTerm(0) + rowTerm(1) + rowTerm(2)},
       {"green weight below the luma one: no rows", 1, 0.587, false, plain},
       {"semi-transparency: chroma rows", 12, yuv[0][1], true, plain + rowTerm(1) + rowTerm(2)},
   };

@@ -53,6 +53,13 @@ TEST(ColorMatchingTest, TransparentPixelsAreMatchedAsTheTransparentColour) {
   EXPECT_TRUE(quantizer.Cache.Find(0x10000000).candidates());
 }
 
+// The palette, then Grey 255 up to 64 entries: an error limit of 256 that the near entries
+// alone would not give.
+std::vector<Color> WithFarEntries(std::vector<Color> palette) {
+  palette.resize(64, Grey(255));
+  return palette;
+}
+
 struct ClosestCase {
   const char* name;
   std::vector<Color> palette;
@@ -75,6 +82,15 @@ TEST(ClosestColorIndexTest, CandidateRecordsAndTheirChoice) {
       // Record (1, 0, 100, 8100): the gap 8000 exceeds 0.67 * 8100, so the best candidate is
       // taken at both parities; 100 is not below 8.
       {"clear winner, still too far", {Grey(0), Grey(100)}, Grey(90), {1, 1, false, false}, 1, 1},
+      // Record (0, 1, 25, 81): the gap 56 is just above 0.67 * 81 = 54.27, a clear winner; the
+      // far entries end the scan. Both errors are below 4 * 64, so no full search is made.
+      {"clear winner, just", WithFarEntries({Grey(0), Grey(14)}), Grey(5), {0, 0, true, true}, 0, 0},
+      // Record (0, 1, 144, 144): a tie, both near, since 144 is below 4 * 64.
+      {"tie of near candidates", WithFarEntries({Grey(0), Grey(24)}), Grey(12), {1, 0, true, true},
+       1, 0},
+      // Record (0, 1, 256, 256): not below 4 * 64, so the full search decides the tie.
+      {"tie at the error limit", WithFarEntries({Grey(0), Grey(32)}), Grey(16),
+       {1, 0, false, false}, 1, 1},
       // One entry: record (0, 0, 0, 65535), the second candidate is the best one.
       {"single entry", {Grey(1)}, Grey(1), {0, 0, true, true}, 0, 0},
   };
@@ -137,8 +153,10 @@ TEST(ColorMatchingTest, NoiseTableSelectsTheLumaWeightsByPosition) {
   };
   PnnQuantizer atLumaPosition = unitWeights();   // table entry 0 is -63
   PnnQuantizer atPlainPosition = unitWeights();  // table entry 12 is -101
+  PnnQuantizer atLimitPosition = unitWeights();  // table entry 494 is -88, the first of them
   EXPECT_EQ(atLumaPosition.NearestColorIndex(palette, pixel, 0), 0);
   EXPECT_EQ(atPlainPosition.NearestColorIndex(palette, pixel, 12), 1);
+  EXPECT_EQ(atLimitPosition.NearestColorIndex(palette, pixel, 494), 1);
   EXPECT_EQ(atPlainPosition.NearestColorIndex(palette, pixel, 4096 + 12), 1);
   // The cached answer stands whatever the later position.
   EXPECT_EQ(atLumaPosition.NearestColorIndex(palette, pixel, 12), 0);
