@@ -8,7 +8,7 @@
 #include "core/printable_name.h"
 #include "core/tex_format.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/replacing_file_writer.h"
 
 namespace core {
 namespace {

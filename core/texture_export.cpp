@@ -10,6 +10,7 @@
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacing_file_writer.h"
 
 namespace core::TextureUtil {
 namespace {

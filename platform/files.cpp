@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kReadBufferSize = 64 * 1024;
-constexpr std::size_t kWriteBufferSize = 4096;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -203,82 +202,6 @@ std::size_t FileReader::Read(std::uint8_t* into, std::size_t count) {
     done += take;
   }
   return done;
-}
-
-ReplacingFileWriter::ReplacingFileWriter(const std::string& path) : path_(path) {
-  struct stat existing;
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) ThrowFileError(EISDIR, path);
-  // A file the user made read-only is not replaced, whoever runs the program.
-  if (exists && ((existing.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0))
-    ThrowFileError(EACCES, path);
-
-  const auto folder = GetDirectoryName(GetFullPath(path));
-  std::string pattern = Combine(folder.value_or("/"), "." + GetFileName(path) + ".XXXXXX");
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) ThrowFileError(errno, errno == ENOENT ? path : pattern);
-  temporaryPath_ = pattern;
-  ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-
-  mode_t mode = 0;
-  if (exists) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd_, mode);
-  buffer_.reserve(kWriteBufferSize);
-}
-
-ReplacingFileWriter::~ReplacingFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
-}
-
-void ReplacingFileWriter::Write(const void* bytes, std::size_t count) {
-  const auto* from = static_cast<const std::uint8_t*>(bytes);
-  while (count > 0) {
-    if (buffer_.empty() && count >= kWriteBufferSize) {  // whole blocks go straight through
-      const std::size_t whole = count - count % kWriteBufferSize;
-      WriteAll(from, whole);
-      from += whole;
-      count -= whole;
-      continue;
-    }
-    const std::size_t take = std::min(count, kWriteBufferSize - buffer_.size());
-    buffer_.insert(buffer_.end(), from, from + take);
-    from += take;
-    count -= take;
-    if (buffer_.size() == kWriteBufferSize) Flush();
-  }
-}
-
-void ReplacingFileWriter::Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
-
-void ReplacingFileWriter::WriteAll(const std::uint8_t* bytes, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t wrote = ::write(fd_, bytes + done, count - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) ThrowFileError(wrote < 0 ? errno : ENOSPC, path_);
-    done += static_cast<std::size_t>(wrote);
-  }
-}
-
-void ReplacingFileWriter::Flush() {
-  WriteAll(buffer_.data(), buffer_.size());
-  buffer_.clear();
-}
-
-void ReplacingFileWriter::Commit() {
-  Flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) ThrowFileError(errno, path_);
-  if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0) ThrowFileError(errno, path_);
-  temporaryPath_.clear();
 }
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,33 +56,6 @@ class FileReader {
   std::vector<std::uint8_t> buffer_;
   std::size_t bufferStart_ = 0;
   std::size_t bufferEnd_ = 0;
-};
-
-// Writes a file so that it is replaced only when complete: the bytes go through a
-// 4096-byte buffer to a temporary file beside the target, which Commit() renames over it.
-// Destroyed without Commit() (after any failure), the temporary is removed and an existing
-// file at the path keeps its old content.
-class ReplacingFileWriter {
- public:
-  explicit ReplacingFileWriter(const std::string& path);
-  ReplacingFileWriter(const ReplacingFileWriter&) = delete;
-  ReplacingFileWriter& operator=(const ReplacingFileWriter&) = delete;
-  ~ReplacingFileWriter();
-
-  void Write(std::span<const std::uint8_t> bytes);
-  void Write(const void* bytes, std::size_t count);
-  void Commit();
-
-  const std::string& Path() const { return path_; }
-
- private:
-  void WriteAll(const std::uint8_t* bytes, std::size_t count);
-  void Flush();
-
-  std::string path_;
-  std::string temporaryPath_;
-  int fd_ = -1;
-  std::vector<std::uint8_t> buffer_;
 };
 
 // Raises the error kind that matches errno-style code for an operation on path.

@@ -7,7 +7,7 @@
 #include "platform/codecs.h"
 #include "platform/codecs_common.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/replacing_file_writer.h"
 #include "platform/png_errors.h"
 
 namespace platform {

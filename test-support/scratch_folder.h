@@ -82,4 +82,20 @@ inline std::vector<std::string> EntryNames(const std::string& folder) {
   return names;
 }
 
+// Creates base and folders under it, one inside the other, so that the innermost one's path is
+// exactly length characters long, and gives that path. Each name is at most 200 characters.
+inline std::string MakeDeepFolder(const std::string& base, std::size_t length) {
+  std::string path = base;
+  if (length < path.size() + 2) throw std::invalid_argument("the folder cannot be that short");
+  std::filesystem::create_directories(base);
+  while (path.size() < length) {
+    std::size_t name = std::min<std::size_t>(200, length - path.size() - 1);
+    // A last name of one or two characters is fine, but never one of none.
+    if (length - path.size() - 1 - name == 1) --name;
+    path += "/" + std::string(name, 'd');
+    std::filesystem::create_directory(path);
+  }
+  return path;
+}
+
 }  // namespace test_support

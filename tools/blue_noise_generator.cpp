@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/replacing_file_writer.h"
 
 namespace {
 

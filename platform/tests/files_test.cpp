@@ -9,39 +9,17 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/tests/full_disk.h"
+#include "platform/tests/file_test_helpers.h"
 #include "test-support/scratch_folder.h"
 
 namespace platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using test_support::EntryNames;
-using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
 
 std::string CurrentFolder() { return std::filesystem::current_path().string(); }
-
-Bytes Text(std::string_view text) { return {text.begin(), text.end()}; }
-
-Bytes Pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
-  return bytes;
-}
-
-// Runs the call and returns the message of the error of kind E that it raises.
-template <typename E, typename Call>
-std::string MessageOf(Call&& call) {
-  try {
-    call();
-  } catch (const E& error) {
-    return error.Message();
-  }
-  ADD_FAILURE() << "no error of the expected kind";
-  return {};
-}
 
 // --- Paths -----------------------------------------------------------------------------------
 
@@ -180,81 +158,6 @@ TEST(FileReaderTest, PiecewiseReadsAcrossTheBufferGiveTheContentInOrder) {
   EXPECT_EQ(read, content);
   std::uint8_t byte;
   EXPECT_EQ(reader.Read(&byte, 1), 0u);
-}
-
-// --- Replacing a file --------------------------------------------------------------------------
-
-TEST(ReplacingFileWriterTest, ReplacesTheFileOnlyAtCommitAndLeavesNoTemporary) {
-  ScratchFolder folder;
-  const std::string path = folder.Write("pack.tex", "old");
-  const Bytes big = Pattern(10000);
-  {
-    ReplacingFileWriter writer(path);
-    writer.Write(Text("head"));
-    writer.Write(big);
-    writer.Write("end", 3);
-    EXPECT_EQ(ReadFileBytes(path), Text("old"));
-    writer.Commit();
-  }
-  Bytes expected = Text("head");
-  expected.insert(expected.end(), big.begin(), big.end());
-  expected.insert(expected.end(), {'e', 'n', 'd'});
-  EXPECT_EQ(ReadFileBytes(path), expected);
-  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"pack.tex"});
-}
-
-TEST(ReplacingFileWriterTest, WithoutCommitNothingChangesAndNoTemporaryStays) {
-  ScratchFolder folder;
-  folder.Write("old.tex", "old");
-  {
-    ReplacingFileWriter existing(folder / "old.tex");
-    existing.Write(Pattern(9000));
-    ReplacingFileWriter fresh(folder / "new.tex");
-    fresh.Write(Text("new"));
-  }
-  EXPECT_EQ(ReadFileBytes(folder / "old.tex"), Text("old"));
-  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"old.tex"});
-}
-
-TEST(ReplacingFileWriterTest, AFullDiskLeavesTheExistingFileAsItWas) {
-  ScratchFolder folder;
-  const std::string path = folder / "pack.tex";
-  const Bytes old = Pattern(3000);
-  WriteFileBytes(path, old);
-  const int status = WriteOnFullDisk(8192, path, [&] {
-    ReplacingFileWriter writer(path);
-    writer.Write(Pattern(100000));
-    writer.Commit();
-  });
-  EXPECT_EQ(status, 0) << "1: written, 2: the error does not name the file, 99: another error";
-  EXPECT_EQ(ReadFileBytes(path), old);
-  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"pack.tex"});
-}
-
-TEST(ReplacingFileWriterTest, KeepsTheReplacedFilePermissions) {
-  ScratchFolder folder;
-  const std::string path = folder.Write("pack.tex", "old");
-  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
-  ReplacingFileWriter writer(path);
-  writer.Write(Text("new"));
-  writer.Commit();
-  struct stat info;
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0604u);
-}
-
-TEST(ReplacingFileWriterTest, RefusesAReadOnlyFileAFolderAndAMissingFolder) {
-  ScratchFolder folder;
-  const std::string readOnly = folder.Write("locked.tex", "old");
-  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-  EXPECT_THROW(ReplacingFileWriter{readOnly}, UnauthorizedAccessException);
-  EXPECT_EQ(ReadFileBytes(readOnly), Text("old"));
-  EXPECT_THROW(ReplacingFileWriter{folder.Path()}, UnauthorizedAccessException);
-  const std::string inMissingFolder = folder / "nowhere/pack.tex";
-  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReplacingFileWriter writer(inMissingFolder); })
-                .find(inMissingFolder),
-            std::string::npos);
-  EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"locked.tex"});
 }
 
 }  // namespace
