@@ -200,6 +200,17 @@ TEST(DecodeImageTest, RefusesAStatedSizeBeyondTheBitmapLimitBeforeReadingPixels)
   }
 }
 
+TEST(DecodeImageTest, DecodesAnImageAsCompressibleAsLibpngWritesOne) {
+  // Fully transparent RGBA written at libpng's defaults compresses about 1026:1, close to the
+  // most that deflate can expand: the bound on the stated size must still let it through.
+  const Bytes png = test_support::EncodePng(1024, 1024, test_support::PngKind::Rgba8,
+                                            std::vector<std::uint32_t>(1024 * 1024, 0));
+  ASSERT_GT(4.0 * 1024 * 1024 / static_cast<double>(png.size()), 1000.0) << png.size() << " bytes";
+  const std::unique_ptr<Bitmap> bitmap = DecodeImage(png);
+  EXPECT_EQ(bitmap->Format(), PixelFormat32bppARGB);
+  EXPECT_EQ(ArgbPixels(*bitmap), std::vector<Color>(1024 * 1024, 0));
+}
+
 TEST(DecodeImageTest, RefusesAJpegStatingASizeBeyondTheBitmapLimit) {
   Bytes jpeg = GreyBlocksJpeg();
   std::size_t frame = 2;
