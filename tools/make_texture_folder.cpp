@@ -1,18 +1,20 @@
 // Writes a folder of procedural PNG textures for the packer: the README's sample folder, or,
-// with --megapixels, a benchmark folder of many textures of mixed sizes and rich colour
-// content. The output depends only on the arguments.
+// with --megapixels, a benchmark folder of many textures of mixed sizes. The output depends only
+// on the arguments.
 //
 //   make_texture_folder <folder>                        the sample folder
-//   make_texture_folder <folder> --megapixels N [--atlas <file.png>]
+//   make_texture_folder <folder> --megapixels N [--kind dense|game] [--atlas <file.png>]
 //                                                       a benchmark folder of about N million
 //                                                       pixels, and optionally one atlas PNG
 //                                                       holding the same pixels
+//
+// The dense kind (the default) has rich colour content that fills nearly every colour bin of the
+// clustering; the game kind looks like a game's own textures (see game_textures.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,61 +23,23 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
+#include "tools/game_textures.h"
+#include "tools/procedural.h"
 
 namespace {
 
 using platform::Bitmap;
 using platform::Color;
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {  // splitmix64
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
-
-std::uint8_t Clamp(double v) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
-
-// Smooth value noise on a lattice of the given cell size, 0 to 1, periodic over 256 cells.
-class ValueNoise {
- public:
-  explicit ValueNoise(Random& random) {
-    for (double& v : lattice_) v = random.Unit();
-  }
-  double At(double x, double y) const {
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const double fx = Smooth(x - x0), fy = Smooth(y - y0);
-    const double top = Mix(Cell(x0, y0), Cell(x0 + 1, y0), fx);
-    const double bottom = Mix(Cell(x0, y0 + 1), Cell(x0 + 1, y0 + 1), fx);
-    return Mix(top, bottom, fy);
-  }
-  // Several octaves: detail at every scale, like a photograph of stone or bark.
-  double Fractal(double x, double y, int octaves) const {
-    double sum = 0, weight = 0.5, norm = 0;
-    for (int i = 0; i < octaves; ++i, x *= 2, y *= 2, weight *= 0.5) {
-      sum += weight * At(x, y);
-      norm += weight;
-    }
-    return sum / norm;
-  }
-
- private:
-  static double Smooth(double t) { return t * t * (3 - 2 * t); }
-  static double Mix(double a, double b, double t) { return a + (b - a) * t; }
-  double Cell(int x, int y) const { return lattice_[(x & 255) + 256 * (y & 255)]; }
-  double lattice_[256 * 256];
-};
-
-using Painter = std::function<Color(int x, int y)>;
+using procedural::Clamp;
+using procedural::Grain;
+using procedural::Painter;
+using procedural::Palette3;
+using procedural::Random;
+using procedural::RandomTones;
+using procedural::Stretch;
+using procedural::TextureSpec;
+using procedural::Tone;
+using procedural::ValueNoise;
 
 std::unique_ptr<Bitmap> Paint(int width, int height, const Painter& painter) {
   auto bitmap = std::make_unique<Bitmap>(width, height, platform::PixelFormat32bppARGB);
@@ -92,37 +56,6 @@ std::unique_ptr<Bitmap> Paint(int width, int height, const Painter& painter) {
   }
   return bitmap;
 }
-
-struct Palette3 {
-  double r[3], g[3], b[3];
-};
-
-Palette3 RandomTones(Random& random) {
-  Palette3 p;
-  for (int i = 0; i < 3; ++i) {
-    p.r[i] = 255 * random.Unit();
-    p.g[i] = 255 * random.Unit();
-    p.b[i] = 255 * random.Unit();
-  }
-  return p;
-}
-
-// Blends three tones along t in 0..1.
-Color Tone(const Palette3& p, double t, std::uint8_t alpha = 255) {
-  const int i = t < 0.5 ? 0 : 1;
-  const double f = t < 0.5 ? t * 2 : (t - 0.5) * 2;
-  return platform::MakeArgb(alpha, Clamp(p.r[i] + (p.r[i + 1] - p.r[i]) * f),
-                            Clamp(p.g[i] + (p.g[i + 1] - p.g[i]) * f), Clamp(p.b[i] + (p.b[i + 1] - p.b[i]) * f));
-}
-
-// Per-pixel grain from a hash of the position: -amplitude to +amplitude, like sensor noise.
-double Grain(std::uint64_t seed, int x, int y, double amplitude) {
-  Random hash(seed ^ (static_cast<std::uint64_t>(y) << 32 | static_cast<std::uint32_t>(x)));
-  return amplitude * (2 * hash.Unit() - 1);
-}
-
-// Spreads a fractal value, which stays near 0.5, over the whole range 0 to 1.
-double Stretch(double v) { return std::fmin(1.0, std::fmax(0.0, (v - 0.5) * 3 + 0.5)); }
 
 // The benchmark kinds Photo, Wash and HardCutOut have no semi-transparent pixel (alpha is 0 or
 // 255): one such pixel makes the quantizer bin by 4 bits per channel, and the benchmarks want
@@ -254,14 +187,11 @@ std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
   const auto target = static_cast<std::int64_t>(megapixels * 1e6);
   std::int64_t total = 0;
   for (int i = 0; total < target; ++i) {
-    int width = RandomSide(random);
-    int height = random.Below(4) == 0 ? std::max(16, width / (2 << random.Below(3))) : width;
-    if (random.Below(2) == 0) std::swap(width, height);
+    procedural::Size size = procedural::RandomShape(RandomSide(random), 16, random);
     // The last textures are made smaller so that the folder ends near its size.
-    while (std::int64_t{width} * height > target - total && std::max(width, height) > 16) {
-      if (width >= height) width /= 2;
-      else height /= 2;
-    }
+    while (std::int64_t{size.width} * size.height > target - total && std::max(size.width, size.height) > 16)
+      procedural::HalveLongerSide(size);
+    const auto [width, height] = size;
     // The kind furthest below its share so far: folders of every size get the same mix of
     // content, so that their times compare.
     std::size_t pick = 0;
@@ -332,31 +262,68 @@ void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std:
   platform::SavePng(atlas, path);
 }
 
-void Run(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: make_texture_folder <folder> [--megapixels N] [--atlas <file.png>]\n", stderr);
-    std::exit(2);
-  }
-  const std::string folder = argv[1];
-  double megapixels = 0;
-  std::string atlasPath;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--megapixels") == 0) megapixels = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--atlas") == 0) atlasPath = argv[i + 1];
-  }
-  Random random(megapixels > 0 ? 0x5EED0000u + static_cast<std::uint64_t>(megapixels * 1000) : 0x5A3B1Eu);
-  const ValueNoise noise(random);
-  const std::vector<Entry> entries = megapixels > 0 ? BenchmarkFolder(megapixels, random) : SampleFolder();
+std::vector<TextureSpec> WithClassicPainters(const std::vector<Entry>& entries) {
+  std::vector<TextureSpec> specs;
+  for (const Entry& entry : entries)
+    specs.push_back({entry.fileName, entry.width, entry.height, [entry](Random& random, const ValueNoise& noise) {
+                       return MakePainter(entry.kind, entry.width, entry.height, random, noise);
+                     }});
+  return specs;
+}
 
-  platform::CreateDirectories(folder);
-  std::vector<std::unique_ptr<Bitmap>> kept;
-  for (const Entry& entry : entries) {
-    auto bitmap = Paint(entry.width, entry.height, MakePainter(entry.kind, entry.width, entry.height, random, noise));
-    platform::SavePng(*bitmap, platform::Combine(folder, entry.fileName));
-    if (!atlasPath.empty()) kept.push_back(std::move(bitmap));
+struct Options {
+  std::string folder;
+  double megapixels = 0;
+  bool gameKind = false;
+  std::string atlasPath;
+};
+
+[[noreturn]] void ExitWithUsage() {
+  std::fputs("usage: make_texture_folder <folder> [--megapixels N] [--kind dense|game] [--atlas <file.png>]\n",
+             stderr);
+  std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  if (argc < 2 || argc % 2 != 0) ExitWithUsage();
+  Options options;
+  options.folder = argv[1];
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "--megapixels") options.megapixels = std::atof(value.c_str());
+    else if (name == "--atlas") options.atlasPath = value;
+    else if (name == "--kind" && (value == "dense" || value == "game")) options.gameKind = value == "game";
+    else ExitWithUsage();
   }
-  if (!atlasPath.empty()) WriteAtlas(kept, atlasPath);
-  std::printf("%zu textures in %s\n", entries.size(), folder.c_str());
+  if (options.gameKind && options.megapixels <= 0) ExitWithUsage();
+  return options;
+}
+
+// Each folder has its own seed, so that folders of different sizes or kinds share no textures.
+std::uint64_t SeedOf(const Options& options) {
+  if (options.megapixels <= 0) return 0x5A3B1Eu;
+  const auto size = static_cast<std::uint64_t>(options.megapixels * 1000);
+  return (options.gameKind ? 0x6A3E0000u : 0x5EED0000u) + size;
+}
+
+void Run(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  Random random(SeedOf(options));
+  const ValueNoise noise(random);
+  const std::vector<TextureSpec> specs =
+      options.gameKind          ? procedural::GameFolder(options.megapixels, random)
+      : options.megapixels > 0 ? WithClassicPainters(BenchmarkFolder(options.megapixels, random))
+                                : WithClassicPainters(SampleFolder());
+
+  platform::CreateDirectories(options.folder);
+  std::vector<std::unique_ptr<Bitmap>> kept;
+  for (const TextureSpec& spec : specs) {
+    auto bitmap = Paint(spec.width, spec.height, spec.makePainter(random, noise));
+    platform::SavePng(*bitmap, platform::Combine(options.folder, spec.fileName));
+    if (!options.atlasPath.empty()) kept.push_back(std::move(bitmap));
+  }
+  if (!options.atlasPath.empty()) WriteAtlas(kept, options.atlasPath);
+  std::printf("%zu textures in %s\n", specs.size(), options.folder.c_str());
 }
 
 }  // namespace

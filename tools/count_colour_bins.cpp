@@ -1,0 +1,95 @@
+// Reports how many colour bins the palette clustering of a texture folder occupies, with the
+// shares of fully transparent and semi-transparent pixels that decide the key layout: the numbers
+// by which the benchmark folders are tuned.
+//
+//   count_colour_bins <folder>
+#include <bitset>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "palette-generator/square_image.h"
+#include "platform/codecs.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/imaging.h"
+#include "quantizer/bitmap_utilities.h"
+
+namespace {
+
+constexpr std::uint8_t kAlphaThreshold = 15;
+
+bool IsPng(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0; }
+
+std::vector<std::unique_ptr<platform::Bitmap>> LoadPngs(const std::string& folder) {
+  std::vector<std::unique_ptr<platform::Bitmap>> bitmaps;
+  for (const std::string& name : platform::ListFileNames(folder))
+    if (IsPng(name)) bitmaps.push_back(platform::DecodeImage(platform::ReadAllBytes(platform::Combine(folder, name))));
+  return bitmaps;
+}
+
+struct BinReport {
+  std::size_t pixels = 0;
+  int side = 0;
+  int semiTransparent = 0;
+  std::size_t nearlyTransparent = 0;  // alpha at or below the threshold, counted as one colour
+  bool hasTransparent = false;
+  std::size_t occupiedBins = 0;
+  std::size_t semiTransparentBins = 0;  // of those, the bins holding semi-transparent pixels
+};
+
+// Bins the square image's pixels as the clustering does, with 256 colours requested.
+BinReport CountBins(const platform::Bitmap& square) {
+  BinReport report;
+  report.side = square.Width();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(square.Width()) * square.Height());
+  report.pixels = pixels.size();
+  platform::Color transparentColor = 0x00FFFFFF;
+  int transparentIndex = -1;
+  quantizer::BitmapUtilities::GrabPixels(square, pixels, report.semiTransparent, transparentColor, transparentIndex,
+                                         kAlphaThreshold, 256);
+  report.hasTransparent = transparentIndex >= 0;
+  std::bitset<65536> occupied, semiTransparent;
+  for (std::uint32_t pixel : pixels) {
+    const std::uint32_t alpha = pixel >> 24;
+    const bool nearlyTransparent = alpha <= kAlphaThreshold;
+    report.nearlyTransparent += nearlyTransparent;
+    const auto key = static_cast<std::size_t>(quantizer::BitmapUtilities::GetARGBIndex(
+        nearlyTransparent ? transparentColor : pixel, report.semiTransparent > 0, report.hasTransparent));
+    occupied.set(key);
+    if (!nearlyTransparent && alpha < quantizer::BitmapUtilities::OpaqueAlpha) semiTransparent.set(key);
+  }
+  report.occupiedBins = occupied.count();
+  report.semiTransparentBins = semiTransparent.count();
+  return report;
+}
+
+const char* KeyLayout(const BinReport& report) {
+  if (report.semiTransparent > 0) return "ARGB4444";
+  return report.hasTransparent ? "ARGB1555" : "RGB565";
+}
+
+void Run(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: count_colour_bins <folder>\n", stderr);
+    std::exit(2);
+  }
+  const auto bitmaps = LoadPngs(argv[1]);
+  std::vector<const platform::Bitmap*> views;
+  for (const auto& bitmap : bitmaps) views.push_back(bitmap.get());
+  const BinReport report = CountBins(*palette_generator::BuildSquareImage(views));
+  const double pixels = static_cast<double>(report.pixels);
+  std::printf("textures: %zu\nsquare image: %d x %d\n", bitmaps.size(), report.side, report.side);
+  std::printf("semi-transparent share: %.4f\n", report.semiTransparent / pixels);
+  std::printf("alpha at most %d share: %.4f\n", kAlphaThreshold, report.nearlyTransparent / pixels);
+  std::printf("key layout: %s\noccupied bins: %zu (%zu of them semi-transparent)\n", KeyLayout(report),
+              report.occupiedBins, report.semiTransparentBins);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::RunProgram([&] { Run(argc, argv); });
+}
