@@ -67,9 +67,10 @@ enum class ImageLockMode { ReadOnly = 1, WriteOnly = 2, ReadWrite = 3 };
 
 class Bitmap;
 
-// Pixels of a whole bitmap, locked in a requested format. Rows run from the top, Stride()
-// bytes apart. When the format differs from the bitmap's own, the pixels are a converted
-// copy; writes reach the bitmap when the lock ends (Unlock() or destruction).
+// Pixels of a whole bitmap, locked in a requested format until Unlock() or destruction. Rows
+// run from the top, Stride() bytes apart. In the bitmap's own format they are the bitmap's
+// memory, and writes change the bitmap at once. In another format (only reading as 32-bit ARGB
+// is allowed) they are a converted copy, dropped when the lock ends: nothing is written back.
 class BitmapLock {
  public:
   BitmapLock(BitmapLock&& other) noexcept;
