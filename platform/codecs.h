@@ -2,6 +2,7 @@
 // libjpeg-turbo. Colour-management chunks are never applied.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,13 @@ namespace platform {
 // Called with the width and height that an image's header states, once the header is read
 // and before any pixel memory is taken; an error it raises refuses the image undecoded.
 using StatedSizeCheck = std::function<void(std::uint32_t width, std::uint32_t height)>;
+
+// How many of a file's first bytes tell its image format.
+inline constexpr std::size_t kImageSignatureSize = 8;
+
+// Refuses content whose first bytes (at least kImageSignatureSize of them, where the file
+// has as many) begin no known image format: ArgumentException "Image format is unknown.".
+void CheckImageSignature(std::span<const std::uint8_t> firstBytes);
 
 // Decodes a whole image held in memory, recognising the format from its content, and
 // validates all of its data. Content of another format: ArgumentException "Image format is
