@@ -56,7 +56,8 @@ StageFixture::~StageFixture() {
 std::string StageFixture::ScratchPath(const std::string& name) const { return platform::Combine(root_, name); }
 
 const std::vector<std::string>& StageFixture::TexturePaths() {
-  if (texturePaths_.empty()) texturePaths_ = core::TextureUtil::FindTextureFiles(folder_);
+  if (texturePaths_.empty())
+    for (const auto& file : core::TextureUtil::FindTextureFiles(folder_)) texturePaths_.push_back(file.Path);
   return texturePaths_;
 }
 
@@ -67,7 +68,7 @@ const std::vector<std::vector<std::uint8_t>>& StageFixture::TextureFileBytes() {
 }
 
 const std::vector<core::Texture>& StageFixture::Textures() {
-  if (textures_.empty()) textures_ = core::TextureUtil::LoadTextures(TexturePaths());
+  if (textures_.empty()) textures_ = core::TextureUtil::LoadTextures(core::TextureUtil::FindTextureFiles(folder_));
   return textures_;
 }
 

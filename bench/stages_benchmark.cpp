@@ -54,16 +54,10 @@ void PngDecode(benchmark::State& state) {
   SetPixelRate(state, Fixture().PixelCount());
 }
 
-// Lists the folder, then decodes and checks every texture file.
+// Lists the folder, then decodes, checks and converts every texture file; loading then only
+// takes the converted bitmaps.
 void FindTextureFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(core::TextureUtil::FindTextureFiles(Fixture().Folder()));
-  SetPixelRate(state, Fixture().PixelCount());
-}
-
-// Decodes every texture file again and converts it to a 32-bit ARGB bitmap.
-void LoadTextures(benchmark::State& state) {
-  const auto& paths = Fixture().TexturePaths();
-  for (auto _ : state) benchmark::DoNotOptimize(core::TextureUtil::LoadTextures(paths));
   SetPixelRate(state, Fixture().PixelCount());
 }
 
@@ -182,7 +176,6 @@ void PngEncode(benchmark::State& state) {
 
 BENCHMARK(PngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindTextureFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadTextures)->Unit(benchmark::kMillisecond);
 BENCHMARK(SquareImageBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(GrabPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(Clustering)->Unit(benchmark::kMillisecond);

@@ -7,24 +7,28 @@
 #include "platform/files.h"
 
 namespace core::TextureUtil {
+namespace {
 
-std::vector<Texture> LoadTextures(const std::vector<std::string>& paths) {
+Texture NamedTexture(const std::string& path, std::unique_ptr<platform::Bitmap> bitmap) {
+  const std::string fileName = platform::GetFileName(path);
+  Texture texture;
+  texture.Name = ExtractTextureName(fileName);
+  texture.IsDecal = IsDecalTextureName(fileName);
+  texture.Bitmap = std::move(bitmap);
+  return texture;
+}
+
+}  // namespace
+
+std::vector<Texture> LoadTextures(std::vector<CheckedTextureFile> files) {
   std::vector<Texture> textures;
-  textures.reserve(paths.size());
-  for (const std::string& path : paths) textures.push_back(LoadTexture(path));
+  textures.reserve(files.size());
+  for (CheckedTextureFile& file : files) textures.push_back(NamedTexture(file.Path, std::move(file.Bitmap)));
   return textures;
 }
 
 Texture LoadTexture(const std::string& path) {
-  return NamingFileOnError(path, [&] {
-    const std::unique_ptr<platform::Bitmap> decoded = DecodeTextureFile(path);
-    const std::string fileName = platform::GetFileName(path);
-    Texture texture;
-    texture.Name = ExtractTextureName(fileName);
-    texture.IsDecal = IsDecalTextureName(fileName);
-    texture.Bitmap = ToTextureBitmap(*decoded);
-    return texture;
-  });
+  return NamingFileOnError(path, [&] { return NamedTexture(path, ToTextureBitmap(*DecodeTextureFile(path))); });
 }
 
 }  // namespace core::TextureUtil

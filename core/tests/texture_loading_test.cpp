@@ -12,6 +12,7 @@
 #include "error_details.h"
 #include "platform/codecs.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "test-support/image_files.h"
 #include "test-support/scratch_folder.h"
 
@@ -102,7 +103,7 @@ TEST(LoadTextures, OneTexturePerPathInTheGivenOrderNamedByItsFile) {
   const std::string wall = folder.Write("Stone_Wall_d.PNG", EncodePng(8, 4, PngKind::Rgba8));
   const std::string floor = folder.Write("floor_2_T.png", EncodePng(4, 16, PngKind::Rgb8));
 
-  const std::vector<Texture> textures = TextureUtil::LoadTextures({floor, wall});
+  const std::vector<Texture> textures = TextureUtil::LoadTextures(TextureUtil::FilterTextureFiles({floor, wall}));
 
   ASSERT_EQ(textures.size(), 2u);
   EXPECT_EQ(textures[0].Name, "FLOOR_2");
@@ -111,6 +112,34 @@ TEST(LoadTextures, OneTexturePerPathInTheGivenOrderNamedByItsFile) {
   EXPECT_EQ(textures[1].Name, "STONE_WALL");
   EXPECT_TRUE(textures[1].IsDecal);
   ExpectArgbOfSize(textures[1], 8, 4);
+}
+
+// Loading takes the bitmaps that checking made: the pixels that decoding each file anew gives,
+// without the files being read again.
+TEST(LoadTextures, TakesTheCheckedBitmapsWithTheLoadedPixels) {
+  test_support::ScratchFolder folder;
+  const std::vector<std::string> paths = {
+      folder.Write("holes_T.png", EncodePng(4, 4, PngKind::Rgba8,
+                                            std::vector<Color>(16, MakeArgb(0, 200, 100, 50)))),
+      folder.Write("alpha_T.png", test_support::ReadFileBytes(DataPath("basn6a08.png"))),
+      folder.Write("rgb_D.png", test_support::ReadFileBytes(DataPath("basn2c08.png"))),
+      folder.Write("jpeg_T.png", test_support::OneColourJpeg(8, 4, MakeArgb(255, 200, 40, 10)))};
+  std::vector<TextureUtil::CheckedTextureFile> checked = TextureUtil::FilterTextureFiles(paths);
+  std::vector<std::vector<Color>> fresh;
+  for (const std::string& path : paths) {
+    fresh.push_back(testing::ReadPixels(*TextureUtil::LoadTexture(path).Bitmap));
+    folder.Write(platform::GetFileName(path), "changed after the check");
+  }
+
+  const std::vector<Texture> textures = TextureUtil::LoadTextures(std::move(checked));
+
+  ASSERT_EQ(textures.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ExpectArgbOfSize(textures[i], textures[i].Bitmap->Width(), textures[i].Bitmap->Height());
+    EXPECT_EQ(testing::ReadPixels(*textures[i].Bitmap), fresh[i]) << paths[i];
+  }
+  EXPECT_EQ(textures[2].Name, "RGB");
+  EXPECT_TRUE(textures[2].IsDecal);
 }
 
 TEST(LoadTexture, ErrorsNameTheFile) {

@@ -25,6 +25,12 @@ using test_support::PngKind;
 constexpr const char* kSizeMessage = "Image size has to be power of two between 4 and 4096.";
 constexpr const char* kFormatMessage = "Image pixel format has to be 24 or 32 bit.";
 
+std::vector<std::string> Paths(const std::vector<TextureUtil::CheckedTextureFile>& files) {
+  std::vector<std::string> paths;
+  for (const auto& file : files) paths.push_back(file.Path);
+  return paths;
+}
+
 std::vector<std::uint8_t> DataFile(const std::string& name) {
   std::ifstream in(std::string(PNGSUITE_DIR) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -48,7 +54,7 @@ TEST(FindTextureFiles, TakesTheFoldersOwnTextureFilesInListingOrder) {
     if (std::find(textures.begin(), textures.end(), name) != textures.end()) expected.push_back(folder / name);
   ASSERT_EQ(expected.size(), textures.size());
 
-  EXPECT_EQ(TextureUtil::FindTextureFiles(folder.Path()), expected);
+  EXPECT_EQ(Paths(TextureUtil::FindTextureFiles(folder.Path())), expected);
 }
 
 TEST(FindTextureFiles, AFolderWithoutTextureFilesGivesAnEmptyList) {
@@ -88,7 +94,7 @@ TEST_P(CheckedSizes, EachSideIsAPowerOfTwoFrom4To4096) {
   test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", EncodePng(c.width, c.height, PngKind::Rgba8));
   if (c.accepted) {
-    EXPECT_EQ(TextureUtil::FilterTextureFiles({path}), std::vector<std::string>{path});
+    EXPECT_EQ(Paths(TextureUtil::FilterTextureFiles({path})), std::vector<std::string>{path});
     return;
   }
   try {
@@ -122,7 +128,7 @@ TEST_P(CheckedFormats, OnlyTwentyFourAndThirtyTwoBitPassAndTheSizeIsTestedFirst)
   test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", c.file);
   if (c.message == nullptr) {
-    EXPECT_EQ(TextureUtil::FilterTextureFiles({path}), std::vector<std::string>{path});
+    EXPECT_EQ(Paths(TextureUtil::FilterTextureFiles({path})), std::vector<std::string>{path});
     return;
   }
   try {
@@ -151,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FilterTextureFiles, TheContentDecidesTheFormatNotTheName) {
   test_support::ScratchFolder folder;
   const std::string jpeg = folder.Write("x_T.png", test_support::OneColourJpeg(8, 4, platform::MakeArgb(255, 200, 40, 10)));
-  EXPECT_EQ(TextureUtil::FilterTextureFiles({jpeg}), std::vector<std::string>{jpeg});
+  EXPECT_EQ(Paths(TextureUtil::FilterTextureFiles({jpeg})), std::vector<std::string>{jpeg});
 }
 
 TEST(FilterTextureFiles, TheFirstFileThatFailsEndsTheCheckAndIsNamed) {
