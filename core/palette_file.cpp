@@ -14,8 +14,10 @@ constexpr std::size_t kFileSize = 3 * kPaletteSize;
 
 }  // namespace
 
+std::string PaletteFilePath(const std::string& folder) { return platform::Combine(folder, "palette.act"); }
+
 std::vector<platform::Color> LoadPalette(const std::string& folder) {
-  const std::string path = platform::Combine(folder, "palette.act");
+  const std::string path = PaletteFilePath(folder);
   std::array<std::uint8_t, kFileSize> bytes;
   {
     platform::FileReader reader(path);

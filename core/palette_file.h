@@ -8,6 +8,9 @@
 
 namespace core::TextureUtil {
 
+// The folder's palette.act.
+std::string PaletteFilePath(const std::string& folder);
+
 // The 256 colours of the folder's palette.act, each with alpha 255; bytes after the 768th
 // are not read. A shorter file: EndOfStreamException naming the file.
 std::vector<platform::Color> LoadPalette(const std::string& folder);

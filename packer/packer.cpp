@@ -1,6 +1,9 @@
 #include "packer/packer.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/palette_color_lookup.h"
 #include "core/palette_file.h"
@@ -11,6 +14,7 @@
 #include "palette-generator/palette_util.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace packer {
@@ -36,6 +40,22 @@ void RemoveDashboardTextures(std::vector<core::Texture>& textures) {
   std::erase_if(textures, [](const core::Texture& texture) { return texture.Name == "DASHBOARD"; });
 }
 
+// Writing the pack over one of the files it is made from would destroy that file, and with
+// it the next run's input: such an output is refused before anything is written.
+void RefuseOutputThatIsAnInput(const std::string& outputFile,
+                               const std::vector<core::TextureUtil::CheckedTextureFile>& textureFiles,
+                               const std::optional<std::string>& paletteFile) {
+  const auto output = platform::GetFileIdentity(outputFile);
+  if (!output) return;
+  const auto refuseIfSame = [&](const std::string& what, const std::string& input) {
+    if (output == platform::GetFileIdentity(input))
+      throw platform::ArgumentException("The output file '" + outputFile + "' is the same file as the " + what +
+                                        " '" + input + "', which this run reads.");
+  };
+  for (const auto& file : textureFiles) refuseIfSame("texture", file.Path);
+  if (paletteFile) refuseIfSame("palette file", *paletteFile);
+}
+
 }  // namespace
 
 void Main(const std::vector<std::string>& args) {
@@ -50,8 +70,10 @@ void Main(const std::vector<std::string>& args) {
   const bool readPalette = args.size() >= 3 && args[2] == "-p";
 
   platform::WriteLine("Reading image files from directory \"" + inputFolder + "\" ...");
-  std::vector<core::Texture> textures =
-      core::TextureUtil::LoadTextures(core::TextureUtil::FindTextureFiles(inputFolder));
+  std::vector<core::TextureUtil::CheckedTextureFile> textureFiles = core::TextureUtil::FindTextureFiles(inputFolder);
+  RefuseOutputThatIsAnInput(outputFile, textureFiles,
+                            readPalette ? std::optional(core::TextureUtil::PaletteFilePath(inputFolder)) : std::nullopt);
+  std::vector<core::Texture> textures = core::TextureUtil::LoadTextures(std::move(textureFiles));
 
   std::vector<platform::Color> palette = palette_generator::PaletteUtil::GenerateGreyscalePalette();
   if (readPalette) {
