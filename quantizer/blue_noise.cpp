@@ -57,31 +57,4 @@ void Dither(int width, int height, std::span<const std::uint32_t> pixels,
   }
 }
 
-std::uint16_t MappedIndexAt(int width, int height, std::span<const std::uint32_t> pixels,
-                            std::span<const Color> palette, Ditherable& ditherable,
-                            std::span<const std::uint16_t> indices, float strength,
-                            std::int64_t position) {
-  RequireImage(width, height, pixels, indices);
-  At(indices, position);  // the position must lie in the image
-  const auto movedAt = [&](std::size_t k, int x, int y) {
-    return MovedColor(x, y, pixels[k], At(palette, indices[k]), strength);
-  };
-  const auto target = static_cast<std::size_t>(position);
-  const std::uint32_t wanted = movedAt(target, static_cast<int>(position % width),
-                                       static_cast<int>(position / width));
-
-  // The target itself is the last pixel of the walk, so its own look-up gives the answer.
-  std::uint16_t index = 0;
-  int x = 0;
-  int y = 0;
-  for (std::size_t k = 0; k <= target; ++k) {
-    if (movedAt(k, x, y) == wanted) index = ditherable.DitherColorIndex(palette, wanted, x + y);
-    if (++x == width) {
-      x = 0;
-      ++y;
-    }
-  }
-  return index;
-}
-
 }  // namespace quantizer::BlueNoise

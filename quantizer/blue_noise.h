@@ -35,14 +35,5 @@ void Dither(int width, int height, std::span<const std::uint32_t> pixels,
             std::span<const platform::Color> palette, Ditherable& ditherable,
             std::span<std::uint16_t> indices, float strength);
 
-// The index that Dither gives the pixel at the row-major position, found by looking up only the
-// pixels up to it whose moved colour equals its own. That is exact for a ditherable whose answer
-// for a colour depends on nothing but the colour, the asking position and the earlier look-ups of
-// that same colour, as the quantizer's matching does.
-std::uint16_t MappedIndexAt(int width, int height, std::span<const std::uint32_t> pixels,
-                            std::span<const platform::Color> palette, Ditherable& ditherable,
-                            std::span<const std::uint16_t> indices, float strength,
-                            std::int64_t position);
-
 }  // namespace BlueNoise
 }  // namespace quantizer

@@ -47,31 +47,40 @@ GilbertCurve::GilbertCurve(int width, int height, std::span<const std::uint32_t>
       indices_(indices),
       quantizer_(quantizer),
       watch_(watch),
-      queueLength_(weight < 0.01 ? 25 : 9),  // a weight that is not a number gives 9
-      weights_(queueLength_, 0.0f),
+      weights_(QueueWeights(weight)),
+      queueLength_(static_cast<std::uint8_t>(weights_.size())),
       keyLookup_(kKeyCount, 0) {}
 
-void GilbertCurve::Run() {
+std::vector<float> GilbertCurve::QueueWeights(double weight) {
   // Each older error weighs 1/ratio of the next newer one, the oldest 1/344 of the newest;
-  // all in single precision except the power.
-  const int length = queueLength_;
+  // all in single precision except the power. A weight that is not a number gives 9.
+  const int length = weight < 0.01 ? 25 : 9;
+  std::vector<float> weights(static_cast<std::size_t>(length), 0.0f);
   const float ratio = static_cast<float>(
       std::pow(344.0, static_cast<double>(1.0f / static_cast<float>(length - 1))));
   float w = 1;
   float sum = 0;
-  errorQueue_.assign(static_cast<std::size_t>(length), ErrorBox());
-  errorHead_ = 0;
   for (int i = 0; i < length; ++i) {
-    weights_[static_cast<std::size_t>(length - 1 - i)] = 1 / w;
+    weights[static_cast<std::size_t>(length - 1 - i)] = 1 / w;
     sum = sum + 1 / w;
     w = w * ratio;
   }
   float total = 0;
-  for (float& weight : weights_) {
-    weight = weight / sum;
-    total = total + weight;
+  for (float& each : weights) {
+    each = each / sum;
+    total = total + each;
   }
-  weights_[0] = (1 - total) + weights_[0];
+  weights[0] = (1 - total) + weights[0];
+  return weights;
+}
+
+bool GilbertCurve::DecidesByKey(std::size_t paletteSize, int alpha) {
+  return paletteSize <= kKeyLookupPaletteLimit && alpha > 240;
+}
+
+void GilbertCurve::Run() {
+  errorQueue_.assign(weights_.size(), ErrorBox());
+  errorHead_ = 0;
 
   if (width_ >= height_)
     Generate2d(0, 0, width_, 0, 0, height_);
@@ -156,7 +165,7 @@ void GilbertCurve::DitherPixel(int x, int y) {
                  static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
 
   std::uint16_t& index = At(indices_, p);
-  if (palette_.size() <= kKeyLookupPaletteLimit && a > 240) {
+  if (DecidesByKey(palette_.size(), a)) {
     // The first pixel that reaches a key decides the index of all later ones with that key.
     std::int32_t& decided = At(keyLookup_, quantizer_.GetColorIndex(k));
     if (decided == 0) decided = quantizer_.DitherColorIndex(palette_, k, position) + 1;

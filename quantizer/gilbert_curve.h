@@ -26,7 +26,8 @@ class GilbertCurve {
   };
 
   // A pixel whose entry the caller wants as soon as it is mapped: `ends` is called with it, and
-  // returning true ends the walk there, leaving the pixels after it on the curve at entry 0.
+  // returning true ends the walk there, leaving the pixels after it on the curve at entry 0. For
+  // callers that want one pixel's entry and not the whole image.
   struct Watch {
     std::int64_t position;
     std::function<bool(std::uint16_t)> ends;
@@ -47,8 +48,16 @@ class GilbertCurve {
                std::span<const platform::Color> palette, std::span<std::uint16_t> indices,
                Ditherable& quantizer, double weight, const Watch* watch = nullptr);
 
-  // Sets the weights, fills the queue with empty errors and walks the whole rectangle from (0, 0).
+  // Fills the queue with empty errors and walks the whole rectangle from (0, 0).
   void Run();
+
+  // The weight of each queue position, the oldest first, for the weight argument of Dither; the
+  // number of weights is the queue length.
+  static std::vector<float> QueueWeights(double weight);
+
+  // Whether the index of a corrected colour of this alpha is decided once per colour key (by the
+  // first pixel of the walk that reaches the key) rather than looked up for the pixel itself.
+  static bool DecidesByKey(std::size_t paletteSize, int alpha);
 
   // Weight of each queue position, the oldest first.
   const std::vector<float>& Weights() const { return weights_; }
@@ -68,11 +77,11 @@ class GilbertCurve {
   const Watch* watch_;
   // Set once the watch has ended the walk.
   bool ended_ = false;
+  std::vector<float> weights_;
   std::uint8_t queueLength_;
   // The errors of the last queueLength_ pixels as a ring; errorHead_ is the oldest.
   std::vector<ErrorBox> errorQueue_;
   std::size_t errorHead_ = 0;
-  std::vector<float> weights_;
   // Palette index + 1 decided per colour key, for palettes of at most 32 colours; 0 = undecided.
   std::vector<std::int32_t> keyLookup_;
 };

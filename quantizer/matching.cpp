@@ -102,6 +102,16 @@ std::uint16_t PnnQuantizer::SearchNearest(std::span<const Color> palette, std::u
   return nearestSearch_.Nearest(palette, color, weights);
 }
 
+MatchCache::Candidates PnnQuantizer::DecideCandidates(std::span<const Color> palette,
+                                                     std::uint32_t pixel,
+                                                     const SearchWeights& weights) const {
+  return Decide(SearchCandidates(palette, pixel, weights, HasSemiTransparency), palette.size());
+}
+
+std::array<SearchWeights, 2> PnnQuantizer::WeightSets() const {
+  return {LumaWeights(*this), OwnWeights(*this)};
+}
+
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
   if (const std::optional<std::uint16_t> cached = Cache.Find(pixel).nearest()) return *cached;
@@ -117,56 +127,13 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
 
   std::optional<MatchCache::Candidates> candidates = Cache.Find(pixel).candidates();
   if (!candidates) {
-    const Record record =
-        SearchCandidates(palette, pixel, WeightsAt(*this, position), HasSemiTransparency);
-    candidates = Decide(record, palette.size());
+    candidates = DecideCandidates(palette, pixel, WeightsAt(*this, position));
     Cache.StoreCandidates(pixel, *candidates);
   }
   const bool odd = IsOdd(position);
   if (odd ? candidates->oddNear : candidates->evenNear)
     return odd ? candidates->atOdd : candidates->atEven;
   return NearestColorIndex(palette, pixel, position);
-}
-
-std::optional<std::uint16_t> PnnQuantizer::SettledColorIndex(std::span<const Color> palette,
-                                                             std::uint32_t pixel,
-                                                             std::int32_t position) {
-  // An answer not cached yet will be made with the weights of whichever position asks first:
-  // try both weight sets that a position can have.
-  const auto cached = Cache.Find(pixel);
-  const std::optional<std::uint16_t> cachedNearest = cached.nearest();
-  const std::optional<MatchCache::Candidates> cachedCandidates = cached.candidates();
-  const std::array<SearchWeights, 2> weightSets = {LumaWeights(*this), OwnWeights(*this)};
-  std::optional<std::uint16_t> answer;
-  bool settled = true;
-  const auto take = [&](std::uint16_t index) {
-    settled = settled && (!answer || *answer == index);
-    answer = index;
-  };
-  const auto takeNearest = [&] {
-    if (cachedNearest) return take(*cachedNearest);
-    for (const SearchWeights& weights : weightSets) take(SearchNearest(palette, pixel, weights));
-  };
-
-  if (DitherEnabled || AlphaOf(pixel) <= AlphaThreshold) {
-    takeNearest();
-    return settled ? answer : std::nullopt;
-  }
-  const bool odd = IsOdd(position);
-  const auto takeCandidates = [&](const MatchCache::Candidates& candidates) {
-    if (odd ? candidates.oddNear : candidates.evenNear)
-      take(odd ? candidates.atOdd : candidates.atEven);
-    else
-      takeNearest();
-  };
-  if (cachedCandidates) {
-    takeCandidates(*cachedCandidates);
-  } else {
-    for (const SearchWeights& weights : weightSets)
-      takeCandidates(Decide(SearchCandidates(palette, pixel, weights, HasSemiTransparency),
-                            palette.size()));
-  }
-  return settled ? answer : std::nullopt;
 }
 
 std::uint16_t PnnQuantizer::DitherColorIndex(std::span<const Color> palette, std::uint32_t pixel,

@@ -15,8 +15,9 @@
 
 #include "platform/imaging.h"
 #include "quantizer/ditherable.h"
-#include "quantizer/palette_search.h"
 #include "quantizer/match_cache.h"
+#include "quantizer/palette_only.h"
+#include "quantizer/palette_search.h"
 
 namespace quantizer {
 
@@ -50,9 +51,9 @@ class PnnQuantizer : public Ditherable {
                                                   int maxColors, bool dither);
 
   // The palette of the bitmap that QuantizeImage returns for the same arguments, without making
-  // the bitmap: of the blue-noise pass only the look-ups that can decide the palette's transparent
-  // entry are made, and without a fully transparent pixel no pixel is mapped at all. For callers
-  // that want the colours and not the image.
+  // the bitmap: of the mapping only what can decide the palette's transparent entry is done,
+  // often no walk at all (palette_only.cpp), and without a fully transparent pixel no pixel is
+  // mapped. For callers that want the colours and not the image.
   std::vector<platform::Color> QuantizePalette(const platform::Bitmap& source,
                                                platform::PixelFormat pixelFormat, int maxColors,
                                                bool dither);
@@ -122,23 +123,46 @@ class PnnQuantizer : public Ditherable {
   bool HasSemiTransparency = false;
   // Always alpha 0: the colour of the last fully transparent pixel once one was seen.
   platform::Color TransparentColor = platform::Colors::Transparent;
+  // How the last QuantizePalette found the transparent pixel's entry: how much mapping it took.
+  PaletteOnlyRoute LastPaletteRoute = PaletteOnlyRoute::kNothingMapped;
+
+ protected:
+  // Whether every look-up goes through this class's own matching and Dither, whose answers
+  // QuantizePalette foresees to skip most of the mapping. A subclass that overrides
+  // NearestColorIndex, ClosestColorIndex, DitherColorIndex or Dither so that their answers
+  // change returns false, and QuantizePalette then runs both passes through them in full.
+  virtual bool MatchingIsOwn() const { return true; }
 
  private:
+  static constexpr float kBlueNoiseStrength = 1.0f;
+
   // Fills palette with the clustered colours for a result of the format and returns their number.
   int ClusterColors(const SourcePixels& pixels, platform::PixelFormat format, int maxColors,
                     std::vector<platform::Color>& palette);
   // Sets up the matching for the passes over pixels.
   void PrepareMapping(std::span<const std::uint32_t> pixels, int semiTransparentCount, bool dither);
   static bool RunsBlueNoisePass(std::span<const platform::Color> palette, bool dither);
-  // The entry that Dither gives the pixel at position.
+  // The entry that Dither gives the pixel at position, with as little mapping as is sound
+  // (palette_only.cpp); sets LastPaletteRoute.
   std::uint16_t MappedIndexAt(std::span<const std::uint32_t> pixels,
                               std::span<const platform::Color> palette, int semiTransparentCount,
                               int width, int height, bool dither, std::int64_t position);
+  // The entry that the curve gives the pixel at position whatever the pixels before it did, or
+  // nothing when that cannot be shown cheaply; searched tells whether colours that are not
+  // transparent had to be searched.
+  std::optional<std::uint16_t> SettledCurveIndex(std::span<const std::uint32_t> pixels,
+                                                 std::span<const platform::Color> palette,
+                                                 std::int64_t position, bool& searched);
 
   // The full search for pixel with the given weights, a transparent pixel standing for
   // TransparentColor.
   std::uint16_t SearchNearest(std::span<const platform::Color> palette, std::uint32_t pixel,
                               const SearchWeights& weights);
+  // The two-candidate search's decision for pixel with the given weights.
+  MatchCache::Candidates DecideCandidates(std::span<const platform::Color> palette,
+                                          std::uint32_t pixel, const SearchWeights& weights) const;
+  // The two weight sets that a look-up can take, by its position: the luma ones, the own ones.
+  std::array<SearchWeights, 2> WeightSets() const;
   // What DitherColorIndex answers for pixel at position now and after any other look-ups, or
   // nothing when the positions that ask for pixel first would decide it. Asks nothing of the
   // cache beyond reading it.

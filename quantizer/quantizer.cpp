@@ -1,8 +1,6 @@
 // The quantizer's front end: the stages of one quantization in their order.
 #include <cmath>
-#include <optional>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,7 +21,6 @@ using platform::PixelFormat;
 namespace {
 
 constexpr std::size_t kMaxIndexedColors = 256;
-constexpr float kBlueNoiseStrength = 1.0f;
 
 // The requested format when it can hold the colours, else the smallest one that can.
 PixelFormat ResultFormat(PixelFormat requested, int maxColors, bool hasTransparentPixel) {
@@ -124,6 +121,7 @@ std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelForm
   std::vector<Color> palette;
   const int colors = ClusterColors(pixels, format, maxColors, palette);
 
+  LastPaletteRoute = PaletteOnlyRoute::kNothingMapped;
   if (HasTransparentEntry(*this, colors)) {
     const std::uint16_t entry =
         MappedIndexAt(pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(),
@@ -174,37 +172,6 @@ std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> p
   if (RunsBlueNoisePass(palette, dither))
     BlueNoise::Dither(width, height, pixels, palette, *this, indices, kBlueNoiseStrength);
   return indices;
-}
-
-std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
-                                          std::span<const Color> palette, int semiTransparentCount,
-                                          int width, int height, bool dither,
-                                          std::int64_t position) {
-  PrepareMapping(pixels, semiTransparentCount, dither);
-  const bool blueNoise = RunsBlueNoisePass(palette, dither);
-  // A subclass may answer look-ups otherwise than the matching that SettledColorIndex foresees.
-  const bool ownMatching = typeid(*this) == typeid(PnnQuantizer);
-  // The walk can end at the pixel when its entry is final there: without the blue-noise pass, or
-  // when the blue-noise look-up's answer cannot depend on the look-ups still to come.
-  std::optional<std::uint16_t> settled;
-  const GilbertCurve::Watch watch{position, [&](std::uint16_t entry) {
-    if (!blueNoise) {
-      settled = entry;
-    } else if (ownMatching) {
-      const int x = static_cast<int>(position % width);
-      const int y = static_cast<int>(position / width);
-      const std::uint32_t moved =
-          BlueNoise::MovedColor(x, y, At(pixels, position), At(palette, entry), kBlueNoiseStrength);
-      settled = SettledColorIndex(palette, moved, x + y);
-    }
-    return settled.has_value();
-  }};
-  const std::vector<std::uint16_t> indices =
-      GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion, &watch);
-  if (settled) return *settled;
-  // Otherwise every pixel's curve index: the blue-noise pass moves each pixel relative to it, and
-  // the curve's look-ups fix the answers of the colours they meet first.
-  return BlueNoise::MappedIndexAt(width, height, pixels, palette, *this, indices, kBlueNoiseStrength, position);
 }
 
 }  // namespace quantizer

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "platform/errors.h"
@@ -113,53 +110,6 @@ TEST(BlueNoiseDitherTest, IndexOutsideThePaletteOrShortArrayIsAnIndexError) {
                platform::IndexOutOfRangeException);
   EXPECT_THROW(Dither(3, 1, pixels, std::vector<Color>{0, 0}, ditherable, indices, 1.0f),
                platform::IndexOutOfRangeException);
-}
-
-// Answers a colour with an entry chosen by the position that asked for it first, as the
-// quantizer's matching remembers its first answer.
-std::function<std::uint16_t(std::uint32_t, std::int32_t)> FirstAnswerMemo() {
-  auto firstAnswers = std::make_shared<std::map<std::uint32_t, std::uint16_t>>();
-  return [firstAnswers](std::uint32_t pixel, std::int32_t position) {
-    return firstAnswers->try_emplace(pixel, static_cast<std::uint16_t>(position % 3)).first->second;
-  };
-}
-
-TEST(BlueNoiseMappedIndexAtTest, MatchesThePassWhereEarlierPixelsFixedTheAnswer) {
-  // Pixels repeating every 64 columns and rows meet the same noise, so many share a moved
-  // colour, and the first of them decides the answer of all.
-  const int width = 70;
-  const int height = 67;
-  const std::vector<Color> palette = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::uint16_t> start;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      pixels.push_back((x % 64 + y % 64) % 5 == 0 ? 0xFF406080u : 0xFF20A0C0u);
-      start.push_back(static_cast<std::uint16_t>((x % 64) % 2));
-    }
-  RecordingDitherable whole(FirstAnswerMemo());
-  std::vector<std::uint16_t> mapped = start;
-  Dither(width, height, pixels, palette, whole, mapped, 1.0f);
-
-  for (std::int64_t position : {std::int64_t{0}, std::int64_t{64}, std::int64_t{width * 64 + 3},
-                                std::int64_t{width * height - 1}, std::int64_t{width * 66 + 64}}) {
-    RecordingDitherable single(FirstAnswerMemo());
-    EXPECT_EQ(MappedIndexAt(width, height, pixels, palette, single, start, 1.0f, position),
-              mapped[static_cast<std::size_t>(position)])
-        << position;
-    // Only the pixels sharing the target's moved colour are asked.
-    for (const LookUp& lookUp : single.lookUps) EXPECT_EQ(lookUp.pixel, single.lookUps.back().pixel);
-  }
-}
-
-TEST(BlueNoiseMappedIndexAtTest, PositionOutsideTheImageIsAnIndexError) {
-  RecordingDitherable ditherable;
-  const std::vector<std::uint32_t> pixels(4, 0);
-  const std::vector<std::uint16_t> indices(4, 0);
-  for (std::int64_t position : {std::int64_t{-1}, std::int64_t{4}})
-    EXPECT_THROW(MappedIndexAt(2, 2, pixels, std::vector<Color>{0}, ditherable, indices, 1.0f,
-                               position),
-                 platform::IndexOutOfRangeException);
 }
 
 }  // namespace
