@@ -1,10 +1,18 @@
 // Both programs when their output cannot be written: a file where the folder should be, a
-// read-only output file, a file system that refuses to grow a file, a texture name that would
-// leave the folder. Each run ends with its error; every file that was there keeps its old
-// bytes, and no temporary file is left behind.
+// read-only output file or folder, a file system that refuses to grow a file or to take one
+// more, a texture name that would leave the folder. Each run ends with its error, which names
+// the output file; every file that was there keeps its old bytes, and no temporary file is left
+// behind. Then the outputs that are not plain files in a writable folder: links, FIFOs,
+// devices, the longest names and paths, other users' files and folders.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,7 +24,9 @@
 #include <vector>
 
 #include "core/tex_writer.h"
+#include "test-support/identity.h"
 #include "test-support/model_helpers.h"
+#include "test-support/scoped_mount.h"
 #include "test-support/scratch_folder.h"
 #include "tests/hostile_support.h"
 
@@ -46,6 +56,27 @@ core::CMerlinTexturePack PackNamed(const std::string& middleName) {
           zarvo_tests::TestPalette()};
 }
 
+// The FIFO's reader, opened before the run so that the program's open does not wait for one;
+// the pipe holds the whole of a small output.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0644) == 0) fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  }
+  ~FifoReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Bytes Received() const {
+    Bytes bytes(1 << 16);
+    const ssize_t got = fd_ < 0 ? -1 : ::read(fd_, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // The scratch folder of one run: its inputs, and the outputs that were there before it.
 class Setting {
  public:
@@ -67,14 +98,41 @@ class Setting {
     ::chmod((scratch_ / name).c_str(), mode);
     kept_[name] = text;
   }
-  void Folder(const std::string& name) { fs::create_directories(scratch_ / name); }
+  void Folder(const std::string& name, mode_t mode = 0755) {
+    fs::create_directories(scratch_ / name);
+    ::chmod((scratch_ / name).c_str(), mode);
+  }
+  // A small tmpfs at the folder, which must exist; false when mounting is not possible here.
+  bool Mount(const std::string& folder, const std::string& options, bool readOnly = false) {
+    mounts_.push_back(test_support::ScopedMount::Tmpfs(scratch_ / folder, options, readOnly));
+    return mounts_.back().Mounted();
+  }
+  // Shows the file from at onto as well; false when mounting is not possible here.
+  bool Bind(const std::string& from, const std::string& onto) {
+    mounts_.push_back(test_support::ScopedMount::Bind(scratch_ / from, scratch_ / onto));
+    return mounts_.back().Mounted();
+  }
+  // A FIFO with its reader.
+  void Fifo(const std::string& name) { fifo_.emplace(scratch_ / name); }
+  Bytes FifoReceived() const { return fifo_ ? fifo_->Received() : Bytes(); }
+  // Lets the unprivileged user of a run into the scratch folder.
+  void OpenToAll() { ::chmod(scratch_.Path().c_str(), 0755); }
 
   const std::map<std::string, std::string>& Kept() const { return kept_; }
 
  private:
   const test_support::ScratchFolder& scratch_;
   std::map<std::string, std::string> kept_;
+  std::vector<test_support::ScopedMount> mounts_;
+  std::optional<FifoReader> fifo_;
 };
+
+// The text with every "@" replaced by the scratch folder's path.
+std::string InScratch(std::string text, const std::string& scratch) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + scratch.size()))
+    text.replace(at, 1, scratch);
+  return text;
+}
 
 struct OutputFault {
   const char* label;
@@ -82,8 +140,10 @@ struct OutputFault {
   std::function<void(Setting&)> setUp;
   std::vector<std::string> args;
   rlim_t fileSizeLimit;  // 0: none
-  std::string report;
+  std::string report;  // "@" stands for the scratch folder
   std::vector<std::string> entriesAfter;  // the whole scratch folder after the run, sorted
+  bool unprivileged = false;  // run as an unprivileged user, to whom root's files are closed
+  std::string mount = "";     // tmpfs options of a mount at "out"; "ro" for a read-only one
 };
 void PrintTo(const OutputFault& c, std::ostream* os) { *os << c.label; }
 
@@ -93,17 +153,27 @@ TEST_P(OutputFaultTest, EndsWithItsErrorAndLeavesEveryExistingFileAsItWas) {
   const OutputFault& fault = GetParam();
   test_support::ScratchFolder scratch;
   Setting setting(scratch);
+  if (!fault.mount.empty()) {
+    setting.Folder("out");
+    if (!setting.Mount("out", fault.mount == "ro" ? "size=64k" : fault.mount, fault.mount == "ro"))
+      GTEST_SKIP() << "cannot mount here";
+  }
   fault.setUp(setting);
+  std::optional<test_support::Identity> identity;
+  if (fault.unprivileged) {
+    setting.OpenToAll();
+    identity = test_support::UnprivilegedIdentity();
+  }
 
   zarvo_tests::ProgramResult result;
   {
     std::optional<zarvo_tests::ScopedFileSizeLimit> limit;
     if (fault.fileSizeLimit != 0) limit.emplace(fault.fileSizeLimit);
-    result = fault.kestrin ? zarvo_tests::RunKestrin(fault.args, scratch.Path())
-                           : zarvo_tests::RunDunvale(fault.args, scratch.Path());
+    result = fault.kestrin ? zarvo_tests::RunKestrin(fault.args, scratch.Path(), identity)
+                           : zarvo_tests::RunDunvale(fault.args, scratch.Path(), identity);
   }
 
-  zarvo_tests::ExpectOneReport(result, fault.report);
+  zarvo_tests::ExpectOneReport(result, InScratch(fault.report, scratch.Path()));
   for (const auto& [name, text] : setting.Kept()) {
     const Bytes bytes = test_support::ReadFileBytes(scratch / name);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << name;
@@ -122,9 +192,11 @@ std::vector<std::string> With(std::vector<std::string> entries, const std::vecto
 constexpr const char* kAccessDenied = "System.UnauthorizedAccessException: Access to the path ";
 constexpr const char* kDiskFull = "System.IO.IOException: There is not enough space on the disk to write ";
 constexpr const char* kInTheWay = "System.IO.IOException: Cannot create ";
+const std::string kAccessDeniedToTex = std::string(kAccessDenied) + "'@/out/a.tex' is denied.";
+const std::string kAccessDeniedToPalette = std::string(kAccessDenied) + "'@/out/palette.act' is denied.";
 
 OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp, rlim_t limit, std::string report,
-                         std::vector<std::string> outputs) {
+                         std::vector<std::string> outputs, bool unprivileged = false, std::string mount = "") {
   return {label,
           false,
           [setUp](Setting& s) {
@@ -134,11 +206,14 @@ OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp,
           {"pack.tex", "out"},
           limit,
           std::move(report),
-          With({"pack.tex"}, outputs)};
+          With({"pack.tex"}, outputs),
+          unprivileged,
+          std::move(mount)};
 }
 
 OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp, std::string output, rlim_t limit,
-                         std::string report, std::vector<std::string> outputs) {
+                         std::string report, std::vector<std::string> outputs, bool unprivileged = false,
+                         std::string mount = "") {
   return {label,
           true,
           [setUp](Setting& s) {
@@ -148,7 +223,9 @@ OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp,
           {"in", std::move(output), "-p"},
           limit,
           std::move(report),
-          With(kKestrinInput, outputs)};
+          With(kKestrinInput, outputs),
+          unprivileged,
+          std::move(mount)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +251,23 @@ INSTANTIATE_TEST_SUITE_P(
                        s.Folder("out.tex");
                        s.Existing("out.tex/inside", "kept");
                      },
-                     "out.tex", 0, kAccessDenied, {"out.tex", "out.tex/inside"})),
+                     "out.tex", 0, kAccessDenied, {"out.tex", "out.tex/inside"}),
+        // The errors name the output file, not a temporary of the folder.
+        KestrinFault("KestrinFolderIsNotWritable", [](Setting& s) { s.Folder("out", 0555); }, "out/a.tex", 0,
+                     kAccessDeniedToTex, {"out"}, true),
+        DunvaleFault("DunvaleFolderIsNotWritable", [](Setting& s) { s.Folder("out", 0555); }, 0,
+                     kAccessDeniedToPalette, {"out"}, true),
+        KestrinFault("KestrinFolderIsAReadOnlyMount", [](Setting&) {}, "out/a.tex", 0, kAccessDeniedToTex, {"out"},
+                     false, "ro"),
+        DunvaleFault("DunvaleFolderIsAReadOnlyMount", [](Setting&) {}, 0, kAccessDeniedToPalette, {"out"}, false,
+                     "ro"),
+        // The folder and the existing file take both inodes: no temporary can be made.
+        KestrinFault("KestrinFolderHasNoFreeInode", [](Setting& s) { s.Existing("out/a.tex", "old pack"); },
+                     "out/a.tex", 0, std::string(kDiskFull) + "'@/out/a.tex'.", {"out", "out/a.tex"}, false,
+                     "size=256k,nr_inodes=2"),
+        DunvaleFault("DunvaleFolderHasNoFreeInode", [](Setting& s) { s.Existing("out/palette.act", "old palette"); },
+                     0, std::string(kDiskFull) + "'@/out/palette.act'.", {"out", "out/palette.act"}, false,
+                     "size=256k,nr_inodes=2")),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A name that would put its file elsewhere ends the export at that texture: the textures
@@ -203,6 +296,312 @@ INSTANTIATE_TEST_SUITE_P(Names, SeparatorNameTest,
                            std::string name;
                            for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
+                         });
+
+// --- Outputs that are not plain files in a writable folder ------------------------------------
+
+// A run whose output is a link, a FIFO, a device, a long name or path, or another user's file
+// or folder. Before it, the same program writes its output of the same input to "ref" (dunvale:
+// the folder ref/), which each check compares with.
+struct OutputPlace {
+  const char* label;
+  bool kestrin;  // else dunvale
+  // Prepares the scratch folder; gives the output argument, or nothing where this system
+  // cannot make the setting (no root, no mount).
+  std::function<std::optional<std::string>(Setting&, const std::string& scratch)> setUp;
+  std::function<void(const Setting&, const std::string& scratch)> check;
+  bool unprivileged = false;
+  std::string textureName = "NOISE";  // dunvale: the pack's middle texture
+};
+void PrintTo(const OutputPlace& c, std::ostream* os) { *os << c.label; }
+
+Bytes FileBytes(const std::string& path) { return test_support::ReadFileBytes(path); }
+
+struct stat StatOf(const std::string& path) {
+  struct stat info{};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+class OutputPlaceTest : public testing::TestWithParam<OutputPlace> {};
+
+TEST_P(OutputPlaceTest, WritesTheOutputThere) {
+  const OutputPlace& place = GetParam();
+  test_support::ScratchFolder scratch;
+  Setting setting(scratch);
+  if (place.kestrin) {
+    setting.KestrinInput();
+  } else {
+    setting.DunvaleInput(place.textureName);
+  }
+  const std::vector<std::string> refArgs =
+      place.kestrin ? std::vector<std::string>{"in", "ref", "-p"} : std::vector<std::string>{"pack.tex", "ref"};
+  const auto run = [&](const std::vector<std::string>& args, const std::optional<test_support::Identity>& as) {
+    return place.kestrin ? zarvo_tests::RunKestrin(args, scratch.Path(), as)
+                         : zarvo_tests::RunDunvale(args, scratch.Path(), as);
+  };
+  ASSERT_EQ(run(refArgs, std::nullopt).exitStatus, 0);
+
+  const std::optional<std::string> output = place.setUp(setting, scratch.Path());
+  if (!output) GTEST_SKIP() << "this system cannot make the setting";
+  std::optional<test_support::Identity> identity;
+  if (place.unprivileged) {
+    setting.OpenToAll();
+    identity = test_support::UnprivilegedIdentity();
+  }
+  const std::vector<std::string> args =
+      place.kestrin ? std::vector<std::string>{"in", *output, "-p"} : std::vector<std::string>{"pack.tex", *output};
+  const zarvo_tests::ProgramResult result = run(args, identity);
+
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_THAT(result.standardOutput, testing::HasSubstr("\nDone\n"));
+  place.check(setting, scratch.Path());
+  for (const std::string& entry : zarvo_tests::TreeEntries(scratch.Path()))
+    EXPECT_EQ(entry.find(".zarvo-"), std::string::npos) << entry;
+}
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// Both outputs that dunvale writes into out/ for the plain input hold what it wrote into ref/.
+void ExpectDunvaleOutputs(const std::string& out, const std::string& scratch) {
+  for (const char* name : {"palette.act", "FIRST_T.png", "NOISE_T.png", "LAST_D.png"})
+    EXPECT_EQ(FileBytes(out + "/" + name), FileBytes(scratch + "/ref/" + name)) << name;
+}
+
+const std::string kLongTextureName(249, 'L');  // with "_T.png", the longest file name
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, OutputPlaceTest,
+    testing::Values(
+        OutputPlace{"KestrinLongestName",
+                    true,
+                    [](Setting&, const std::string&) { return std::string(251, 'k') + ".tex"; },
+                    [](const Setting&, const std::string& scratch) {
+                      EXPECT_EQ(FileBytes(scratch + "/" + std::string(251, 'k') + ".tex"), FileBytes(scratch + "/ref"));
+                    }},
+        OutputPlace{"KestrinLongestPath",
+                    true,
+                    [](Setting&, const std::string& scratch) {
+                      return test_support::MakeDeepFolder(scratch + "/deep", 4089) + "/a.tex";
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      const std::string path = test_support::MakeDeepFolder(scratch + "/deep", 4089) + "/a.tex";
+                      EXPECT_EQ(path.size(), 4095u);
+                      EXPECT_EQ(FileBytes(path), FileBytes(scratch + "/ref"));
+                    }},
+        OutputPlace{"DunvaleLongestName",
+                    false,
+                    [](Setting&, const std::string&) { return std::string("out"); },
+                    [](const Setting&, const std::string& scratch) {
+                      const std::string name = "/" + kLongTextureName + "_T.png";
+                      EXPECT_EQ(FileBytes(scratch + "/out" + name), FileBytes(scratch + "/ref" + name));
+                    },
+                    false,
+                    kLongTextureName},
+        OutputPlace{"DunvaleLongestPath",
+                    false,
+                    // Its longest names, palette.act and NOISE_T.png, make full paths of 4095.
+                    [](Setting&, const std::string& scratch) {
+                      return test_support::MakeDeepFolder(scratch + "/deep", 4083);
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      ExpectDunvaleOutputs(test_support::MakeDeepFolder(scratch + "/deep", 4083), scratch);
+                    }},
+        // The reader gets the output, and the FIFO stays.
+        OutputPlace{"KestrinFifo",
+                    true,
+                    [](Setting& s, const std::string&) {
+                      s.Fifo("out.tex");
+                      return std::string("out.tex");
+                    },
+                    [](const Setting& s, const std::string& scratch) {
+                      EXPECT_EQ(s.FifoReceived(), FileBytes(scratch + "/ref"));
+                      EXPECT_TRUE(S_ISFIFO(StatOf(scratch + "/out.tex").st_mode));
+                    }},
+        OutputPlace{"DunvalePaletteFifo",
+                    false,
+                    [](Setting& s, const std::string&) {
+                      s.Folder("out");
+                      s.Fifo("out/palette.act");
+                      return std::string("out");
+                    },
+                    [](const Setting& s, const std::string& scratch) {
+                      EXPECT_EQ(s.FifoReceived(), FileBytes(scratch + "/ref/palette.act"));
+                      EXPECT_TRUE(S_ISFIFO(StatOf(scratch + "/out/palette.act").st_mode));
+                    }},
+        OutputPlace{"KestrinDevice",
+                    true,
+                    [](Setting&, const std::string& scratch) -> std::optional<std::string> {
+                      if (::mknod((scratch + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return std::nullopt;
+                      return "null";
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      EXPECT_TRUE(S_ISCHR(StatOf(scratch + "/null").st_mode));
+                      EXPECT_EQ(StatOf(scratch + "/null").st_rdev, makedev(1, 3));
+                    }},
+        // The link stays and the file it leads to is replaced, or made when it is missing.
+        OutputPlace{"KestrinLink",
+                    true,
+                    [](Setting& s, const std::string& scratch) {
+                      s.Existing("packs/pack.tex", "old pack");
+                      fs::create_symlink("packs/pack.tex", scratch + "/out.tex");
+                      return std::string("out.tex");
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      EXPECT_TRUE(fs::is_symlink(scratch + "/out.tex"));
+                      EXPECT_EQ(FileBytes(scratch + "/packs/pack.tex"), FileBytes(scratch + "/ref"));
+                    }},
+        OutputPlace{"DunvaleDanglingLink",
+                    false,
+                    [](Setting& s, const std::string& scratch) {
+                      s.Folder("out");
+                      s.Folder("shared");
+                      fs::create_symlink("../shared/noise.png", scratch + "/out/NOISE_T.png");
+                      return std::string("out");
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      EXPECT_TRUE(fs::is_symlink(scratch + "/out/NOISE_T.png"));
+                      EXPECT_EQ(FileBytes(scratch + "/shared/noise.png"), FileBytes(scratch + "/ref/NOISE_T.png"));
+                    }},
+        // Root's run over a user's pack leaves it the user's, with its mode.
+        OutputPlace{"KestrinKeepsOwnerAndMode",
+                    true,
+                    [](Setting& s, const std::string& scratch) -> std::optional<std::string> {
+                      if (!IsRoot()) return std::nullopt;
+                      s.Existing("out.tex", "old pack", 0755);
+                      ::chown((scratch + "/out.tex").c_str(), test_support::kNobodyUid, test_support::kNobodyGid);
+                      return "out.tex";
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      const struct stat info = StatOf(scratch + "/out.tex");
+                      EXPECT_EQ(info.st_uid, test_support::kNobodyUid);
+                      EXPECT_EQ(info.st_gid, test_support::kNobodyGid);
+                      EXPECT_EQ(info.st_mode & 07777, 0755u);
+                      EXPECT_EQ(FileBytes(scratch + "/out.tex"), FileBytes(scratch + "/ref"));
+                    }},
+        // A writable file in a folder that takes no new file is written in place.
+        OutputPlace{"KestrinWritableFileInAClosedFolder",
+                    true,
+                    [](Setting& s, const std::string&) {
+                      s.Existing("out/a.tex", "old pack", 0666);
+                      s.Folder("out", 0555);
+                      return std::string("out/a.tex");
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      EXPECT_EQ(FileBytes(scratch + "/out/a.tex"), FileBytes(scratch + "/ref"));
+                    },
+                    true},
+        // Another user's writable palette.act in a sticky folder cannot be renamed over.
+        OutputPlace{"DunvaleOtherUsersFileInAStickyFolder",
+                    false,
+                    [](Setting& s, const std::string&) -> std::optional<std::string> {
+                      if (!IsRoot()) return std::nullopt;
+                      s.Existing("out/palette.act", "old palette", 0666);
+                      s.Folder("out", 01777);
+                      return "out";
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      ExpectDunvaleOutputs(scratch + "/out", scratch);
+                      EXPECT_EQ(StatOf(scratch + "/out/palette.act").st_uid, 0u);
+                    },
+                    true},
+        // A file that is a mount point of its own cannot be renamed over.
+        OutputPlace{"KestrinFileMountedOnItsOwn",
+                    true,
+                    [](Setting& s, const std::string&) -> std::optional<std::string> {
+                      s.Existing("store/pack.tex", "old pack");
+                      s.Existing("out/a.tex", "");
+                      if (!s.Bind("store/pack.tex", "out/a.tex")) return std::nullopt;
+                      return "out/a.tex";
+                    },
+                    [](const Setting&, const std::string& scratch) {
+                      EXPECT_EQ(FileBytes(scratch + "/store/pack.tex"), FileBytes(scratch + "/ref"));
+                    }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Interrupted runs ------------------------------------------------------------------------
+
+bool HasHiddenEntry(const std::string& folder) {
+  for (const std::string& name : test_support::EntryNames(folder))
+    if (name.starts_with('.')) return true;
+  return false;
+}
+
+// Starts the program and stops it as soon as it has a hidden file (its temporary) in the
+// folder; then sends it the signal and lets it go on. Gives its exit status, or -1 when it
+// ended before it was caught with a temporary.
+int RunSignalledMidWrite(const std::vector<std::string>& command, const std::string& scratch,
+                         const std::string& folder, int signal) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) throw std::runtime_error("inotify");
+  const pid_t program = zarvo_tests::StartProgram(command, scratch);
+  int result = -1;
+  for (;;) {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) {
+      int status;
+      if (::waitpid(program, &status, WNOHANG) == program) break;  // ended, never caught
+      continue;
+    }
+    alignas(inotify_event) char events[4096];
+    if (::read(watch, events, sizeof events) <= 0) continue;
+    ::kill(program, SIGSTOP);
+    int status;
+    if (::waitpid(program, &status, WUNTRACED) != program || !WIFSTOPPED(status)) break;
+    if (HasHiddenEntry(folder)) {
+      ::kill(program, signal);
+      ::kill(program, SIGCONT);
+      result = zarvo_tests::WaitForExit(program);
+      break;
+    }
+    ::kill(program, SIGCONT);
+  }
+  ::close(watch);
+  return result;
+}
+
+struct Interruption {
+  bool kestrin;  // else dunvale
+  int signal;
+};
+void PrintTo(const Interruption& c, std::ostream* os) { *os << (c.kestrin ? "kestrin " : "dunvale ") << c.signal; }
+
+class InterruptedRunTest : public testing::TestWithParam<Interruption> {};
+
+// Caught while it writes a large output, the program removes its temporary and ends by the
+// signal; the old output keeps its bytes.
+TEST_P(InterruptedRunTest, RemovesItsTemporaryAndEndsByTheSignal) {
+  const Interruption& interruption = GetParam();
+  test_support::ScratchFolder scratch;
+  Setting setting(scratch);
+  setting.Folder("in");
+  zarvo_tests::WriteTexturePng(scratch / "in/big_T.png", 2048);
+  test_support::WriteFileBytes(scratch / "in/palette.act", zarvo_tests::PaletteActBytes());
+  std::vector<std::string> command;
+  if (interruption.kestrin) {
+    setting.Existing("out/a.tex", "old pack");
+    command = {KESTRIN_PATH, "in", "out/a.tex", "-p"};
+  } else {
+    ASSERT_EQ(zarvo_tests::RunKestrin({"in", "pack.tex", "-p"}, scratch.Path()).exitStatus, 0);
+    setting.Existing("out/big_T.png", "old image");
+    command = {DUNVALE_PATH, "pack.tex", "out"};
+  }
+
+  EXPECT_EQ(RunSignalledMidWrite(command, scratch.Path(), scratch / "out", interruption.signal),
+            128 + interruption.signal);
+  for (const auto& [name, text] : setting.Kept()) {
+    const Bytes bytes = test_support::ReadFileBytes(scratch / name);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << name;
+  }
+  EXPECT_FALSE(HasHiddenEntry(scratch / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRunTest,
+                         testing::Values(Interruption{true, SIGINT}, Interruption{true, SIGTERM},
+                                         Interruption{true, SIGHUP}, Interruption{false, SIGINT}),
+                         [](const auto& info) {
+                           return std::string(info.param.kestrin ? "Kestrin" : "Dunvale") +
+                                  sigabbrev_np(info.param.signal);
                          });
 
 }  // namespace

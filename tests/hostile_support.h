@@ -27,16 +27,18 @@ namespace zarvo_tests {
 inline const std::string kDunvaleBanner = "\n Zarvo! dunvale v2.1.0 \n-----------------------\n\n";
 inline const std::string kKestrinBanner = "\n Zarvo! kestrin v2.1.0 \n-----------------------\n\n";
 
-inline ProgramResult RunDunvale(const std::vector<std::string>& args, const std::string& folder) {
+inline ProgramResult RunDunvale(const std::vector<std::string>& args, const std::string& folder,
+                                const std::optional<test_support::Identity>& identity = std::nullopt) {
   std::vector<std::string> command = {DUNVALE_PATH};
   command.insert(command.end(), args.begin(), args.end());
-  return RunProgram(command, folder);
+  return RunProgram(command, folder, std::chrono::seconds(120), identity);
 }
 
-inline ProgramResult RunKestrin(const std::vector<std::string>& args, const std::string& folder) {
+inline ProgramResult RunKestrin(const std::vector<std::string>& args, const std::string& folder,
+                                const std::optional<test_support::Identity>& identity = std::nullopt) {
   std::vector<std::string> command = {KESTRIN_PATH};
   command.insert(command.end(), args.begin(), args.end());
-  return RunProgram(command, folder);
+  return RunProgram(command, folder, std::chrono::seconds(120), identity);
 }
 
 // A failed run ends by itself with status 1 and exactly one error report, whose kind and
@@ -48,16 +50,16 @@ inline void ExpectOneReport(const ProgramResult& result, const std::string& kind
   EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos) << result.standardError;
 }
 
-// While it lives, programs started from this process may write no file beyond the limit: the
-// write fails as on a full disk (SIGXFSZ is ignored, so it does not kill them). Both settings
-// are inherited through fork and exec; this process writes no file meanwhile.
+// While it lives, programs started from this process may write no file beyond the limit, as
+// under `ulimit -f`: SIGXFSZ has its default action, which ends a program that does not ignore
+// it. Both settings are inherited through fork and exec; this process writes no file meanwhile.
 class ScopedFileSizeLimit {
  public:
   explicit ScopedFileSizeLimit(rlim_t bytes) {
     if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) throw std::runtime_error("getrlimit failed");
     const rlimit limit{bytes, saved_.rlim_max};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
-    savedHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    savedHandler_ = ::signal(SIGXFSZ, SIG_DFL);
   }
   ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
   ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;

@@ -38,7 +38,9 @@ struct Pipe {
 };
 
 // In the child after fork: only async-signal-safe calls until exec.
-[[noreturn]] void StartInChild(char* const argv[], const char* folder, int out, int err) {
+[[noreturn]] void StartInChild(char* const argv[], const char* folder, int out, int err,
+                               const test_support::Identity* identity) {
+  if (identity && !test_support::BecomeIdentity(*identity)) ::_exit(125);
   const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
       ::dup2(err, STDERR_FILENO) < 0 || ::chdir(folder) != 0)
@@ -74,20 +76,24 @@ bool Collect(Pipe& out, Pipe& err, ProgramResult& result, std::chrono::steady_cl
   return true;
 }
 
-}  // namespace
-
-ProgramResult RunProgram(const std::vector<std::string>& command, const std::string& workingFolder,
-                         std::chrono::seconds timeLimit) {
+std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
   if (command.empty()) throw std::invalid_argument("no program to run");
   std::vector<char*> argv;
   for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
 
+}  // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& command, const std::string& workingFolder,
+                         std::chrono::seconds timeLimit, const std::optional<test_support::Identity>& identity) {
+  std::vector<char*> argv = ArgumentVector(command);
   Pipe out;
   Pipe err;
   const pid_t child = ::fork();
   if (child < 0) Fail("fork");
-  if (child == 0) StartInChild(argv.data(), workingFolder.c_str(), out.ends[1], err.ends[1]);
+  if (child == 0) StartInChild(argv.data(), workingFolder.c_str(), out.ends[1], err.ends[1], identity ? &*identity : nullptr);
   out.CloseWrite();
   err.CloseWrite();
 
@@ -95,12 +101,30 @@ ProgramResult RunProgram(const std::vector<std::string>& command, const std::str
   result.timedOut = !Collect(out, err, result, std::chrono::steady_clock::now() + timeLimit);
   if (result.timedOut) ::kill(child, SIGKILL);
 
+  result.exitStatus = WaitForExit(child);
+  return result;
+}
+
+pid_t StartProgram(const std::vector<std::string>& command, const std::string& workingFolder) {
+  std::vector<char*> argv = ArgumentVector(command);
+  const int discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (discard < 0) Fail("open /dev/null");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    StartInChild(argv.data(), workingFolder.c_str(), discard, discard, nullptr);
+  }
+  ::close(discard);
+  if (child < 0) Fail("fork");
+  return child;
+}
+
+int WaitForExit(pid_t program) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
+  while (::waitpid(program, &status, 0) < 0) {
     if (errno != EINTR) Fail("waitpid");
   }
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace zarvo_tests
