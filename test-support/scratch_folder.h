@@ -48,7 +48,7 @@ class ScratchFolder {
 
   // Writes the folder's file of that name, replacing it; gives its path.
   std::string Write(std::string_view name, std::span<const std::uint8_t> bytes) const {
-    const std::string path = *this / name;
+    std::string path = *this / name;
     detail::WriteWholeFile(path, bytes);
     return path;
   }
