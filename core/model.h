@@ -2,6 +2,7 @@
 // every field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ struct CMerlinTexture {
 };
 
 struct CMerlinPalette {
-  // Entry i is palette index i; 256 entries.
+  // A pack's palette always has this many entries, and so do the TEX file and palette.act.
+  static constexpr std::size_t EntryCount = 256;
+
+  // Entry i is palette index i.
   std::vector<platform::Color> Colors;
 };
 

@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/model.h"
 #include "platform/errors.h"
 
 namespace core {
 namespace {
 
 constexpr std::size_t kKeyCount = std::size_t{1} << 24;
-constexpr std::size_t kMaxPaletteSize = 256;
 
 std::vector<platform::Color> CheckedCopy(std::span<const platform::Color> palette) {
-  if (palette.empty() || palette.size() > kMaxPaletteSize)
+  if (palette.empty() || palette.size() > CMerlinPalette::EntryCount)
     throw platform::ArgumentException("A palette for colour lookup holds 1 to 256 colours, not " +
                                       std::to_string(palette.size()) + ".");
   return {palette.begin(), palette.end()};

@@ -14,8 +14,6 @@ inline constexpr std::uint16_t NullTag = 0;
 inline constexpr std::uint16_t ClassSchema = 1;
 inline constexpr std::string_view ClassName = "CMerlinTexture";
 
-inline constexpr int PaletteEntries = 256;
-
 inline constexpr std::int64_t MaxU16 = 0xFFFF;
 inline constexpr std::int64_t MaxNameLength = 0xFF;
 inline constexpr std::int64_t MaxI32 = 0x7FFFFFFF;

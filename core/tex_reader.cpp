@@ -100,11 +100,11 @@ std::string DecodeAscii(const std::vector<std::uint8_t>& bytes) {
 }
 
 CMerlinPalette ReadPalette(TexInput& in) {
-  std::array<std::uint8_t, TexFormat::PaletteEntries * 4> entries;
+  std::array<std::uint8_t, CMerlinPalette::EntryCount * 4> entries;
   in.Fixed(entries.data(), entries.size(), "palette");
   CMerlinPalette palette;
-  palette.Colors.reserve(TexFormat::PaletteEntries);
-  for (int i = 0; i < TexFormat::PaletteEntries; ++i)  // the fourth byte of an entry is not used
+  palette.Colors.reserve(CMerlinPalette::EntryCount);
+  for (std::size_t i = 0; i < CMerlinPalette::EntryCount; ++i)  // the fourth byte of an entry is not used
     palette.Colors.push_back(platform::MakeArgb(255, entries[4 * i], entries[4 * i + 1], entries[4 * i + 2]));
   return palette;
 }

@@ -96,7 +96,7 @@ void CheckImage(const CMerlinImage& image, const Place& place) {
 // Checks the whole pack against the limits of the format, so that nothing is written for a
 // pack whose values the fields cannot hold (their low bits would make a corrupt file).
 void CheckPack(const CMerlinTexturePack& pack) {
-  if (pack.Palette.Colors.size() < TexFormat::PaletteEntries)
+  if (pack.Palette.Colors.size() < CMerlinPalette::EntryCount)
     throw platform::IndexOutOfRangeException("The palette has " + std::to_string(pack.Palette.Colors.size()) +
                                              " colours; a TEX file stores 256.");
   if (pack.Textures.size() > static_cast<std::size_t>(MaxU16))
@@ -142,7 +142,7 @@ class TexOutput {
 };
 
 void WritePalette(TexOutput& out, const CMerlinPalette& palette) {
-  for (int i = 0; i < TexFormat::PaletteEntries; ++i) {
+  for (std::size_t i = 0; i < CMerlinPalette::EntryCount; ++i) {
     const platform::Color color = palette.Colors[i];
     out.U8(platform::RedOf(color));
     out.U8(platform::GreenOf(color));

@@ -6,31 +6,14 @@
 #include <cstring>
 #include <limits>
 
+#include "core/palette_file.h"
 #include "core/printable_name.h"
 #include "platform/codecs.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/replacing_file_writer.h"
 
 namespace core::TextureUtil {
 namespace {
-
-constexpr std::size_t kPaletteColors = 256;
-
-void WritePaletteFile(const CMerlinPalette& palette, const std::string& path) {
-  if (palette.Colors.size() < kPaletteColors)
-    throw platform::IndexOutOfRangeException("The palette has " + std::to_string(palette.Colors.size()) +
-                                             " colours; palette.act holds 256.");
-  std::array<std::uint8_t, 3 * kPaletteColors> bytes;
-  for (std::size_t i = 0; i < kPaletteColors; ++i) {
-    bytes[3 * i] = platform::RedOf(palette.Colors[i]);
-    bytes[3 * i + 1] = platform::GreenOf(palette.Colors[i]);
-    bytes[3 * i + 2] = platform::BlueOf(palette.Colors[i]);
-  }
-  platform::ReplacingFileWriter file(path);
-  file.Write(bytes);
-  file.Commit();
-}
 
 // The texture's file name, which must stay inside the folder: no separator, drive colon or
 // zero character may come from the name.
@@ -116,7 +99,7 @@ class SpanPainter {
   const CMerlinPalette& palette_;
   std::uint8_t* pixels_;
   std::size_t stride_;
-  std::array<std::uint32_t, 256> stored_{};
+  std::array<std::uint32_t, CMerlinPalette::EntryCount> stored_{};
   std::size_t next_ = 0;
 };
 
@@ -152,7 +135,7 @@ void ExportTexturesToDirectory(const CMerlinTexturePack& pack, const std::string
     throw error;
   }
 
-  if (exportPalette) WritePaletteFile(pack.Palette, platform::Combine(folderPath, "palette.act"));
+  if (exportPalette) SavePalette(pack.Palette, PaletteFilePath(folderPath));
 
   for (std::size_t i = 0; i < pack.Textures.size(); ++i) {
     const CMerlinTexture& texture = pack.Textures[i];

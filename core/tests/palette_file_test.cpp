@@ -52,5 +52,23 @@ TEST(LoadPalette, AMissingFileIsTheFileSystemsError) {
   EXPECT_THROW(TextureUtil::LoadPalette(folder.Path()), platform::FileNotFoundException);
 }
 
+TEST(SavePalette, WritesWhatLoadPaletteReadsBackWithoutAlpha) {
+  test_support::ScratchFolder folder;
+  const std::vector<std::uint8_t> bytes = PaletteBytes(768);
+  CMerlinPalette palette{ExpectedPalette(bytes)};
+  palette.Colors[3] &= 0x00FFFFFF;  // alpha is not stored, so it cannot come back
+  TextureUtil::SavePalette(palette, TextureUtil::PaletteFilePath(folder.Path()));
+  EXPECT_EQ(test_support::ReadFileBytes(TextureUtil::PaletteFilePath(folder.Path())), bytes);
+  EXPECT_EQ(TextureUtil::LoadPalette(folder.Path()), ExpectedPalette(bytes));
+}
+
+TEST(SavePalette, AShortPaletteIsRefusedBeforeTheFileIsMade) {
+  test_support::ScratchFolder folder;
+  const std::string path = TextureUtil::PaletteFilePath(folder.Path());
+  const CMerlinPalette palette{std::vector<Color>(255, platform::Colors::Black)};
+  EXPECT_THROW(TextureUtil::SavePalette(palette, path), platform::IndexOutOfRangeException);
+  EXPECT_TRUE(test_support::EntryNames(folder.Path()).empty());
+}
+
 }  // namespace
 }  // namespace core
