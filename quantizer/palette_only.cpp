@@ -19,18 +19,21 @@
 //    first pixel with k's key decides, and the walk runs. Otherwise the answer depends only on k,
 //    P's position and what the cache holds for k, and a cached answer was made by the first
 //    look-up of k with the weights of its position: the luma ones or the own ones. The cache is
-//    empty when the quantization starts (else the walk runs), so a colour's answer is one of
-//    those the two weight sets give for each search (the two-candidate search and, where it
-//    hands over, the full search, each with either set): when they all agree for every colour
-//    that k can be, P's curve index is known. A source alpha of 0 and a short queue keep every
-//    reachable alpha at or below the threshold; those colours all stand for the transparent
-//    colour in the full search, so two searches decide them all. Otherwise each colour of the
-//    box is searched, stopping at the first disagreement, unless the box holds more colours than
-//    the image holds pixels (then the walk is cheaper).
-// 4. The blue-noise pass looks P up once more, as its colour moved by the noise relative to the
-//    entry of step 3, at position x + y. The answer is again one that the cache held for that
-//    colour or a first look-up makes: SettledColorIndex tries both weight sets (the cache being
-//    empty), and when they agree that is P's final entry.
+//    empty when the quantization starts (else the walk runs), so k's answer is one of those that
+//    the two weight sets give for each search (the two-candidate search and, where it hands
+//    over, the full search, each with either set). Gathered over every colour that k can be,
+//    they are the entries that P's curve index can be (CollectCurveEntries). A source alpha of 0
+//    and a short queue keep every reachable alpha at or below the threshold; those colours all
+//    stand for the transparent colour in the full search, so two searches answer for them all.
+//    Otherwise each colour of the box is searched, stopping once the entries are too many, unless
+//    the box holds more colours than the image holds pixels (then the walk is cheaper).
+// 4. The blue-noise pass looks P up once more, as its colour moved by the noise relative to its
+//    curve entry, at position x + y. For each entry that step 3 allows, the answer is again one
+//    that the cache held for the moved colour or that a first look-up makes: SettledColorIndex
+//    tries both weight sets (the cache being empty). When every entry of step 3 leads to one and
+//    the same answer, that is P's final entry. (A pixel pushed away from its entry by the noise
+//    is often clamped to the same colour from every entry: the curve's own choice then does not
+//    matter.)
 // Wherever a step fails, the curve walks to P as it always did: its look-ups fill the cache as
 // in the full mapping, and the walk ends at P when the blue-noise answer is settled there; else
 // it runs to the end and the blue-noise pass looks up the pixels that share P's moved colour.
@@ -65,23 +68,6 @@ std::uint32_t Argb(int a, int r, int g, int b) {
   return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
          static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
 }
-
-// Gathers answers and tells whether they all agree.
-class SameAnswer {
- public:
-  void Take(std::uint16_t index) {
-    agreed_ = agreed_ && (!answer_ || *answer_ == index);
-    answer_ = index;
-  }
-  bool Agreed() const { return agreed_; }
-  std::optional<std::uint16_t> Answer() const {
-    return agreed_ ? answer_ : std::nullopt;
-  }
-
- private:
-  std::optional<std::uint16_t> answer_;
-  bool agreed_ = true;
-};
 
 }  // namespace
 
@@ -129,79 +115,72 @@ std::uint16_t BlueNoiseIndexAt(int width, int height, std::span<const std::uint3
   return index;
 }
 
-std::optional<std::uint16_t> PnnQuantizer::SettledColorIndex(std::span<const Color> palette,
-                                                             std::uint32_t pixel,
-                                                             std::int32_t position) {
+void PnnQuantizer::CollectAnswers(std::span<const Color> palette, std::uint32_t pixel,
+                                  std::int32_t position, PossibleEntries& entries) {
   // An answer not cached yet will be made with the weights of whichever position asks first:
-  // try both weight sets that a position can have.
+  // take both weight sets that a position can have.
   const auto cached = Cache.Find(pixel);
   const std::optional<std::uint16_t> cachedNearest = cached.nearest();
   const std::optional<MatchCache::Candidates> cachedCandidates = cached.candidates();
   const std::array<SearchWeights, 2> weightSets = WeightSets();
-  SameAnswer same;
   const auto takeNearest = [&] {
-    if (cachedNearest) return same.Take(*cachedNearest);
-    for (const SearchWeights& weights : weightSets) same.Take(SearchNearest(palette, pixel, weights));
+    if (cachedNearest) return entries.Add(*cachedNearest);
+    for (const SearchWeights& weights : weightSets)
+      entries.Add(SearchNearest(palette, pixel, weights));
   };
 
-  if (DitherEnabled || platform::AlphaOf(pixel) <= AlphaThreshold) {
-    takeNearest();
-    return same.Answer();
-  }
+  if (DitherEnabled || platform::AlphaOf(pixel) <= AlphaThreshold) return takeNearest();
   const bool odd = (static_cast<std::uint32_t>(position) & 1u) != 0;
   const auto takeCandidates = [&](const MatchCache::Candidates& candidates) {
     if (odd ? candidates.oddNear : candidates.evenNear)
-      same.Take(odd ? candidates.atOdd : candidates.atEven);
+      entries.Add(odd ? candidates.atOdd : candidates.atEven);
     else
       takeNearest();
   };
-  if (cachedCandidates) {
-    takeCandidates(*cachedCandidates);
-  } else {
-    for (const SearchWeights& weights : weightSets)
-      takeCandidates(DecideCandidates(palette, pixel, weights));
-  }
-  return same.Answer();
+  if (cachedCandidates) return takeCandidates(*cachedCandidates);
+  for (const SearchWeights& weights : weightSets)
+    takeCandidates(DecideCandidates(palette, pixel, weights));
 }
 
-std::optional<std::uint16_t> PnnQuantizer::SettledCurveIndex(
-    std::span<const std::uint32_t> pixels, std::span<const Color> palette, std::int64_t position,
-    bool& searched) {
+std::optional<std::uint16_t> PnnQuantizer::SettledColorIndex(std::span<const Color> palette,
+                                                             std::uint32_t pixel,
+                                                             std::int32_t position) {
+  PossibleEntries entries;
+  CollectAnswers(palette, pixel, position, entries);
+  if (entries.Overflowed() || entries.Entries().size() != 1) return std::nullopt;
+  return entries.Entries()[0];
+}
+
+bool PnnQuantizer::CollectCurveEntries(std::span<const std::uint32_t> pixels,
+                                       std::span<const Color> palette, std::int64_t position,
+                                       PossibleEntries& entries, bool& searched) {
   searched = false;
-  if (Cache.RecordCount() != 0 || Cache.NearestCount() != 0) return std::nullopt;
+  if (Cache.RecordCount() != 0 || Cache.NearestCount() != 0) return false;
   const auto curvePosition = static_cast<std::int32_t>(position);
   const ReachableColors reach =
       CorrectedColorsOf(At(pixels, position), GilbertCurve::QueueWeights(Proportion));
-  if (GilbertCurve::DecidesByKey(palette.size(), reach.high[kAlpha])) return std::nullopt;
+  if (GilbertCurve::DecidesByKey(palette.size(), reach.high[kAlpha])) return false;
 
-  SameAnswer same;
   // Every transparent colour is searched as the transparent colour: one stands for all.
-  if (reach.low[kAlpha] <= AlphaThreshold) {
-    const std::optional<std::uint16_t> answer = SettledColorIndex(
-        palette,
-        Argb(reach.low[kAlpha], reach.low[kRed], reach.low[kGreen], reach.low[kBlue]),
-        curvePosition);
-    if (!answer) return std::nullopt;
-    same.Take(*answer);
-  }
+  if (reach.low[kAlpha] <= AlphaThreshold)
+    CollectAnswers(palette,
+                   Argb(reach.low[kAlpha], reach.low[kRed], reach.low[kGreen], reach.low[kBlue]),
+                   curvePosition, entries);
   const int firstVisible = std::max(reach.low[kAlpha], AlphaThreshold + 1);
-  if (firstVisible > reach.high[kAlpha]) return same.Answer();
+  if (firstVisible > reach.high[kAlpha]) return !entries.Overflowed();
 
   std::int64_t colors = reach.high[kAlpha] - firstVisible + 1;
   for (const int j : {kRed, kGreen, kBlue}) colors *= reach.high[j] - reach.low[j] + 1;
-  if (colors > static_cast<std::int64_t>(pixels.size())) return std::nullopt;
+  if (colors > static_cast<std::int64_t>(pixels.size())) return false;
   searched = true;
   for (int r = reach.low[kRed]; r <= reach.high[kRed]; ++r)
     for (int g = reach.low[kGreen]; g <= reach.high[kGreen]; ++g)
       for (int b = reach.low[kBlue]; b <= reach.high[kBlue]; ++b)
         for (int a = firstVisible; a <= reach.high[kAlpha]; ++a) {
-          const std::optional<std::uint16_t> answer =
-              SettledColorIndex(palette, Argb(a, r, g, b), curvePosition);
-          if (!answer) return std::nullopt;
-          same.Take(*answer);
-          if (!same.Agreed()) return std::nullopt;
+          CollectAnswers(palette, Argb(a, r, g, b), curvePosition, entries);
+          if (entries.Overflowed()) return false;
         }
-  return same.Answer();
+  return true;
 }
 
 std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
@@ -227,13 +206,23 @@ std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
     return SettledColorIndex(palette, moved, x + y);
   };
 
+  // Whichever entry the curve gives the pixel, the final one is the same.
+  PossibleEntries curveEntries;
   bool searched = false;
-  if (const std::optional<std::uint16_t> curveEntry =
-          SettledCurveIndex(pixels, palette, position, searched)) {
-    if (const std::optional<std::uint16_t> entry = finalEntry(*curveEntry)) {
-      LastPaletteRoute =
-          searched ? PaletteOnlyRoute::kSearchedReach : PaletteOnlyRoute::kTransparentReach;
-      return *entry;
+  if (CollectCurveEntries(pixels, palette, position, curveEntries, searched)) {
+    std::optional<std::uint16_t> agreed;
+    bool agree = true;
+    for (const std::uint16_t curveEntry : curveEntries.Entries()) {
+      const std::optional<std::uint16_t> entry = finalEntry(curveEntry);
+      agree = agree && entry && (!agreed || *agreed == *entry);
+      if (!agree) break;
+      agreed = entry;
+    }
+    if (agree && agreed) {
+      LastPaletteRoute = curveEntries.Entries().size() > 1 ? PaletteOnlyRoute::kSeveralCurveEntries
+                         : searched ? PaletteOnlyRoute::kSearchedReach
+                                    : PaletteOnlyRoute::kTransparentReach;
+      return *agreed;
     }
   }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,16 +21,44 @@ enum class PaletteOnlyRoute : std::uint8_t {
   // No entry to find: no fully transparent pixel, or more than 256 colours.
   kNothingMapped,
   // No pixel walked: every corrected colour that the curve can give the pixel is transparent,
-  // and the colour's answer and then the blue-noise answer are the same for either weight set.
+  // they all get the same entry from either weight set, and so does the pixel's blue-noise
+  // look-up from that entry.
   kTransparentReach,
   // No pixel walked: as above, with every reachable colour that is not transparent searched.
   kSearchedReach,
+  // No pixel walked: the curve can give the pixel one of several entries, and the blue-noise
+  // look-up from each gives the same final one.
+  kSeveralCurveEntries,
   // The curve walked up to the pixel, where the blue-noise answer was settled.
   kWalkToPixel,
   // The whole curve, then the blue-noise look-ups of the pixels sharing the pixel's moved colour.
   kWholeWalk,
   // Both passes in full, through a subclass's own matching.
   kWholeDither,
+};
+
+// A few palette entries without repeats, for the answers that look-ups can give; taking one
+// more than it can hold marks it overflowed.
+class PossibleEntries {
+ public:
+  static constexpr std::size_t kCapacity = 8;
+
+  void Add(std::uint16_t entry) {
+    for (std::size_t i = 0; i < size_; ++i)
+      if (entries_[i] == entry) return;
+    if (size_ == kCapacity) {
+      overflowed_ = true;
+      return;
+    }
+    entries_[size_++] = entry;
+  }
+  bool Overflowed() const { return overflowed_; }
+  std::span<const std::uint16_t> Entries() const { return {entries_.data(), size_}; }
+
+ private:
+  std::array<std::uint16_t, kCapacity> entries_{};
+  std::size_t size_ = 0;
+  bool overflowed_ = false;
 };
 
 // The corrected colours that the curve can give a pixel, whatever errors are queued before it:

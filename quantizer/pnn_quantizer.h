@@ -147,12 +147,12 @@ class PnnQuantizer : public Ditherable {
   std::uint16_t MappedIndexAt(std::span<const std::uint32_t> pixels,
                               std::span<const platform::Color> palette, int semiTransparentCount,
                               int width, int height, bool dither, std::int64_t position);
-  // The entry that the curve gives the pixel at position whatever the pixels before it did, or
-  // nothing when that cannot be shown cheaply; searched tells whether colours that are not
-  // transparent had to be searched.
-  std::optional<std::uint16_t> SettledCurveIndex(std::span<const std::uint32_t> pixels,
-                                                 std::span<const platform::Color> palette,
-                                                 std::int64_t position, bool& searched);
+  // Gathers into entries every entry that the curve can give the pixel at position, whatever the
+  // pixels before it did; false when that cannot be shown cheaply or the entries are too many.
+  // searched tells whether colours that are not transparent had to be searched.
+  bool CollectCurveEntries(std::span<const std::uint32_t> pixels,
+                           std::span<const platform::Color> palette, std::int64_t position,
+                           PossibleEntries& entries, bool& searched);
 
   // The full search for pixel with the given weights, a transparent pixel standing for
   // TransparentColor.
@@ -163,9 +163,12 @@ class PnnQuantizer : public Ditherable {
                                           std::uint32_t pixel, const SearchWeights& weights) const;
   // The two weight sets that a look-up can take, by its position: the luma ones, the own ones.
   std::array<SearchWeights, 2> WeightSets() const;
-  // What DitherColorIndex answers for pixel at position now and after any other look-ups, or
-  // nothing when the positions that ask for pixel first would decide it. Asks nothing of the
-  // cache beyond reading it.
+  // Gathers into entries what DitherColorIndex can answer for pixel at position, now or after any
+  // other look-ups: the cached answers, and for what is not cached, those of both weight sets
+  // that the positions asking first can have. Asks nothing of the cache beyond reading it.
+  void CollectAnswers(std::span<const platform::Color> palette, std::uint32_t pixel,
+                      std::int32_t position, PossibleEntries& entries);
+  // The one answer that CollectAnswers finds, or nothing when there are more.
   std::optional<std::uint16_t> SettledColorIndex(std::span<const platform::Color> palette,
                                                  std::uint32_t pixel, std::int32_t position);
 

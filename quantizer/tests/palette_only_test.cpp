@@ -275,32 +275,53 @@ struct RandomImage {
   std::uint8_t alphaThreshold;
 };
 
-// With rareHolesFirst, few holes and the last at the first pixel of the curve: their colour bin
-// merges into others, so that no entry need be the transparent colour and the hole's blue-noise
-// answer can hang on the weights of whichever position looks its colour up first.
-RandomImage MakeRandomImage(std::uint32_t seed, bool rareHolesFirst) {
+// The images of a family share what the rarer ways of finding the entry need.
+enum class Family {
+  // Anything.
+  kAny,
+  // Few holes and the last at the first pixel of the curve: their colour bin merges into others,
+  // so that no entry need be the transparent colour and the hole's blue-noise answer can hang on
+  // the weights of whichever position looks its colour up first.
+  kRareHolesFirst,
+  // The last hole black, where the blue-noise pass pushes it away from its entry, with colours
+  // that are not transparent in its reach (a low threshold) and no semi-transparency to keep
+  // them from opaque entries: whichever entry the curve gives it, it is looked up as
+  // transparent.
+  kBlackHolePushedAway,
+};
+
+RandomImage MakeRandomImage(std::uint32_t seed, Family family) {
+  const bool rareHolesFirst = family == Family::kRareHolesFirst;
+  const bool pushedAway = family == Family::kBlackHolePushedAway;
   std::uint32_t draws = seed * 7919u;
   const auto draw = [&](std::uint32_t n) { return Mix(draws++) % n; };
   // A lower or higher threshold than the usual 15 brings colours that are not transparent into
   // reach of the last hole; at 23 only those of alpha 24, from the long queue, which the search
   // takes on only for images of more pixels than the reach has colours.
-  const std::uint8_t alphaThreshold = std::array<std::uint8_t, 5>{15, 15, 4, 23, 30}[draw(5)];
-  const int side = alphaThreshold == 23 ? 128 : 20 + static_cast<int>(draw(5)) * 20;
+  const std::uint8_t alphaThreshold =
+      pushedAway ? 4 : std::array<std::uint8_t, 5>{15, 15, 4, 23, 30}[draw(5)];
+  const int side = alphaThreshold == 23 ? 128
+                   : pushedAway         ? 60 + static_cast<int>(draw(3)) * 20
+                                        : 20 + static_cast<int>(draw(5)) * 20;
   const int count = side * side;
   // Few colours (a handful of bins) or colours everywhere (far more bins than colours, which
   // makes the two weight sets differ and, for few colours asked, lengthens the queue).
   const bool manyBins = rareHolesFirst || draw(4) != 0;
   // None, a few, or enough semi-transparent pixels to lengthen the queue.
-  const std::uint32_t semiEvery = std::array<std::uint32_t, 3>{0, 40, 6}[draw(3)];
+  const std::uint32_t semiEvery = pushedAway ? 0 : std::array<std::uint32_t, 3>{0, 40, 6}[draw(3)];
   // No hole, many, few, or so few that their colour bin is merged into others.
-  const std::uint32_t holeEvery =
-      rareHolesFirst ? 1000 : std::array<std::uint32_t, 4>{0, 5, 50, 1000}[draw(4)];
+  const std::uint32_t holeEvery = rareHolesFirst ? 1000
+                                 : pushedAway   ? 50
+                                                : std::array<std::uint32_t, 4>{0, 5, 50, 1000}[draw(4)];
   std::vector<Color> base;
   for (std::uint32_t i = 0; i < 6; ++i) base.push_back(Mix(seed * 31u + i));
   std::vector<Color> colors;
   for (int i = 0; i < count; ++i) {
     const std::uint32_t noise = Mix(seed * 104729u + static_cast<std::uint32_t>(i));
-    const Color c = manyBins ? noise : (base[noise % base.size()] ^ (noise >> 8 & 0x030303u));
+    // Some near black, which makes entries near the black of the packer's holes.
+    const Color c = noise % 16 == 3 ? (noise >> 8 & 0x030303u)
+                    : manyBins      ? noise
+                                    : (base[noise % base.size()] ^ (noise >> 8 & 0x030303u));
     std::uint8_t alpha = 255;
     if (semiEvery != 0 && noise % semiEvery == 1) alpha = static_cast<std::uint8_t>(20 + noise % 200);
     if (holeEvery != 0 && noise % holeEvery == 2) alpha = 0;
@@ -310,13 +331,20 @@ RandomImage MakeRandomImage(std::uint32_t seed, bool rareHolesFirst) {
     // The last hole: at the first pixel that the curve visits, early, in the middle or last; its
     // own colour black (as the packer's unfilled square), a corner apart from the image's
     // colours, or one of them.
-    const int last =
-        rareHolesFirst ? 0 : std::array<int, 4>{0, count / 9, count / 2, count - 1}[draw(4)];
+    // The last pixel that the blue-noise pass pushes away from its entry.
+    int awayFromEntry = count - 1;
+    while (BlueNoise::NoiseAmount(awayFromEntry % side, awayFromEntry / side, 1.0f) <= 0)
+      --awayFromEntry;
+    const int last = rareHolesFirst ? 0
+                     : pushedAway   ? awayFromEntry
+                                    : std::array<int, 5>{0, count / 9, count / 2, count - 1,
+                                                         awayFromEntry}[draw(5)];
     for (int i = last; i < count; ++i)
       if (platform::AlphaOf(colors[static_cast<std::size_t>(i)]) == 0)
         colors[static_cast<std::size_t>(i)] |= 0xFF000000u;
     colors[static_cast<std::size_t>(last)] =
-        std::array<Color, 3>{0x00000000, 0x00FF00FF, base[0] & 0x00FFFFFFu}[draw(3)];
+        pushedAway ? 0x00000000
+                   : std::array<Color, 3>{0x00000000, 0x00FF00FF, base[0] & 0x00FFFFFFu}[draw(3)];
   }
   const int maxColors = std::array<int, 4>{256, 48, 40, 24}[draw(4)];
   return {testing::MakeArgbBitmap(side, side, colors), maxColors, draw(8) == 0, alphaThreshold};
@@ -347,14 +375,13 @@ TEST(PaletteOnlyRouteTest, EveryRouteGivesThePaletteOfTheQuantizedImage) {
             : GilbertCurve::QueueWeights(paletteQuantizer.Proportion).size();
     reached.emplace(route, queue);
   };
-  for (std::uint32_t seed = 0; seed < 120; ++seed) {
-    SCOPED_TRACE(seed);
-    quantizeBothWays(MakeRandomImage(seed, false));
-  }
-  for (std::uint32_t seed = 0; seed < 60; ++seed) {
-    SCOPED_TRACE(seed);
-    quantizeBothWays(MakeRandomImage(seed, true));
-  }
+  const std::pair<Family, std::uint32_t> families[] = {
+      {Family::kAny, 100}, {Family::kRareHolesFirst, 60}, {Family::kBlackHolePushedAway, 30}};
+  for (const auto& [family, seeds] : families)
+    for (std::uint32_t seed = 0; seed < seeds; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "family " << static_cast<int>(family) << ", seed " << seed);
+      quantizeBothWays(MakeRandomImage(seed, family));
+    }
 
   const auto reachedWithAnyQueue = [&](PaletteOnlyRoute route) {
     return std::any_of(reached.begin(), reached.end(),
@@ -368,6 +395,7 @@ TEST(PaletteOnlyRouteTest, EveryRouteGivesThePaletteOfTheQuantizedImage) {
     for (const std::size_t queue : {9u, 25u})
       EXPECT_TRUE(reached.contains({route, queue}))
           << "route " << static_cast<int>(route) << ", queue " << queue;
+  EXPECT_TRUE(reachedWithAnyQueue(PaletteOnlyRoute::kSeveralCurveEntries));
   EXPECT_TRUE(reachedWithAnyQueue(PaletteOnlyRoute::kWalkToPixel));
   EXPECT_TRUE(reachedWithAnyQueue(PaletteOnlyRoute::kWholeWalk));
 }
