@@ -11,7 +11,8 @@ namespace platform {
 // Lets SIGINT, SIGTERM and SIGHUP remove the registered temporaries, each of them only while
 // its action is the default one (a signal the caller ignores stays ignored), and ignores
 // SIGXFSZ, so that a write beyond the file-size limit fails as on a full disk instead of
-// ending the program unreported. Cheap enough to call before every output file.
+// ending the program unreported. The programs call it first, so that this holds for standard
+// output too; the output writer calls it again for every file, which costs little.
 void InstallInterruptCleanup();
 
 // Blocks SIGINT, SIGTERM and SIGHUP while it lives, so that a temporary's creation and its
