@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 
-std::vector<const void*> CaptureFrames() {
+// Never inlined, so that the frames it skips are always its own and the constructor's.
+[[gnu::noinline]] std::vector<const void*> CaptureFrames() {
   void* frames[kMaxFrames];
   const int count = backtrace(frames, kMaxFrames);
   // Frame 0 is this function and frame 1 the error's constructor: neither helps the reader.

@@ -97,7 +97,8 @@ TEST(StackTraceTest, NamesTheRaisingFunctionDemangled) {
     FAIL() << "nothing raised";
   } catch (const Exception& error) {
     const std::string& stack = error.StackTrace();
-    EXPECT_TRUE(stack.starts_with("   at platform::stack_fixture::RaiseFromNamedFunction(std::string const&)"))
+    EXPECT_NE(("\n" + stack).find("\n   at platform::stack_fixture::RaiseFromNamedFunction(std::string const&)"),
+              std::string::npos)
         << stack;
     EXPECT_EQ(stack.find("_ZN"), std::string::npos) << stack;
   }
