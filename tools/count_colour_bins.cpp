@@ -77,6 +77,7 @@ void Run(int argc, char** argv) {
     std::exit(2);
   }
   const auto bitmaps = LoadPngs(argv[1]);
+  if (bitmaps.empty()) throw platform::ArgumentException(std::string("The folder \"") + argv[1] + "\" holds no PNG file.");
   std::vector<const platform::Bitmap*> views;
   for (const auto& bitmap : bitmaps) views.push_back(bitmap.get());
   const BinReport report = CountBins(*palette_generator::BuildSquareImage(views));
