@@ -345,8 +345,14 @@ void PnnQuantizer::FindPartner(const LiveBins& live, Pnnbin& bin, int position) 
   int partner = 0;
   const int slots = live.Slots();
   for (int slot = live.SlotOf(position) + 1; slot < slots;) {
+    // Skipping a group or block whose every bin would be passed over leaves the search as it
+    // was: the best cost only falls as the search goes on.
+    if (byBlocks && slot % LiveBins::kGroupSize == 0 &&
+        OutOfReach(live.GroupBounds(slot / LiveBins::kGroupSize), bin, weights, bestCost)) {
+      slot = std::min(slots, slot + LiveBins::kGroupSize);
+      continue;
+    }
     const int blockEnd = std::min(slots, (slot / LiveBins::kBlockSize + 1) * LiveBins::kBlockSize);
-    // Skipping a block whose every bin would be passed over leaves the search as it was.
     if (byBlocks && slot % LiveBins::kBlockSize == 0 &&
         OutOfReach(live.BlockBounds(slot / LiveBins::kBlockSize), bin, weights, bestCost)) {
       slot = blockEnd;

@@ -24,8 +24,7 @@ LiveBins::LiveBins(std::span<const Pnnbin> bins, int first) : slotOf_(bins.size(
     // A list longer than the table can only be a cycle.
     if (bin.Next == 0 || positions_.size() >= bins.size()) break;
   }
-  blocks_.resize(static_cast<std::size_t>((Slots() + kBlockSize - 1) / kBlockSize));
-  for (int block = 0; block < static_cast<int>(blocks_.size()); ++block) ComputeBounds(block);
+  ComputeAllBounds();
 }
 
 void LiveBins::Set(int slot, int position, const Pnnbin& bin) {
@@ -56,28 +55,45 @@ void LiveBins::Remove(int position) {
   if (removed_ > Slots() - removed_) CloseUp();
 }
 
+namespace {
+
+// Widens bounds to hold other as well.
+void Include(LiveBins::Bounds& bounds, const LiveBins::Bounds& other) {
+  if (!other.any) return;
+  if (!bounds.any) {
+    bounds = other;
+    return;
+  }
+  bounds.minAlpha = std::min(bounds.minAlpha, other.minAlpha);
+  bounds.maxAlpha = std::max(bounds.maxAlpha, other.maxAlpha);
+  bounds.minRed = std::min(bounds.minRed, other.minRed);
+  bounds.maxRed = std::max(bounds.maxRed, other.maxRed);
+  bounds.minGreen = std::min(bounds.minGreen, other.minGreen);
+  bounds.maxGreen = std::max(bounds.maxGreen, other.maxGreen);
+  bounds.minBlue = std::min(bounds.minBlue, other.minBlue);
+  bounds.maxBlue = std::max(bounds.maxBlue, other.maxBlue);
+  bounds.minCount = std::min(bounds.minCount, other.minCount);
+}
+
+}  // namespace
+
 void LiveBins::ComputeBounds(int block) {
   Bounds bounds{};
   const int end = std::min(Slots(), (block + 1) * kBlockSize);
   for (int slot = block * kBlockSize; slot < end; ++slot) {
     const auto s = static_cast<std::size_t>(slot);
     if (positions_[s] < 0) continue;
-    if (!bounds.any) {
-      bounds = {alphas_[s], alphas_[s], reds_[s], reds_[s], greens_[s], greens_[s],
-                blues_[s],  blues_[s],  counts_[s], true};
-      continue;
-    }
-    bounds.minAlpha = std::min(bounds.minAlpha, alphas_[s]);
-    bounds.maxAlpha = std::max(bounds.maxAlpha, alphas_[s]);
-    bounds.minRed = std::min(bounds.minRed, reds_[s]);
-    bounds.maxRed = std::max(bounds.maxRed, reds_[s]);
-    bounds.minGreen = std::min(bounds.minGreen, greens_[s]);
-    bounds.maxGreen = std::max(bounds.maxGreen, greens_[s]);
-    bounds.minBlue = std::min(bounds.minBlue, blues_[s]);
-    bounds.maxBlue = std::max(bounds.maxBlue, blues_[s]);
-    bounds.minCount = std::min(bounds.minCount, counts_[s]);
+    Include(bounds, {alphas_[s], alphas_[s], reds_[s], reds_[s], greens_[s], greens_[s],
+                     blues_[s], blues_[s], counts_[s], true});
   }
   blocks_[static_cast<std::size_t>(block)] = bounds;
+
+  const int group = block / kBlocksPerGroup;
+  Bounds groupBounds{};
+  const int lastBlock = std::min(static_cast<int>(blocks_.size()), (group + 1) * kBlocksPerGroup);
+  for (int each = group * kBlocksPerGroup; each < lastBlock; ++each)
+    Include(groupBounds, blocks_[static_cast<std::size_t>(each)]);
+  groups_[static_cast<std::size_t>(group)] = groupBounds;
 }
 
 void LiveBins::CloseUp() {
@@ -96,7 +112,12 @@ void LiveBins::CloseUp() {
   for (auto* fields : {&counts_, &alphas_, &reds_, &greens_, &blues_}) fields->resize(kept);
   positions_.resize(kept);
   removed_ = 0;
-  blocks_.resize((kept + kBlockSize - 1) / kBlockSize);
+  ComputeAllBounds();
+}
+
+void LiveBins::ComputeAllBounds() {
+  blocks_.resize(static_cast<std::size_t>((Slots() + kBlockSize - 1) / kBlockSize));
+  groups_.resize(static_cast<std::size_t>((Slots() + kGroupSize - 1) / kGroupSize));
   for (int block = 0; block < static_cast<int>(blocks_.size()); ++block) ComputeBounds(block);
 }
 

@@ -1,6 +1,7 @@
 // The live bins of the clustering laid out for the partner search: the fields it reads as arrays
 // in position order, in blocks that know the range of their means and their smallest count, so
-// that a whole block too far from a bin can be passed over at once.
+// that a whole block too far from a bin can be passed over at once, and in groups of blocks
+// that know the same of all their blocks, to pass over many blocks at once.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace quantizer {
 class LiveBins {
  public:
   static constexpr int kBlockSize = 32;
+  static constexpr int kBlocksPerGroup = 32;
+  static constexpr int kGroupSize = kBlockSize * kBlocksPerGroup;
 
   // What every live bin of one block lies within.
   struct Bounds {
@@ -40,6 +43,7 @@ class LiveBins {
   // True when every bound holds for the means and counts (all finite, counts above 0).
   bool BoundsHold() const { return boundsHold_; }
   const Bounds& BlockBounds(int block) const { return blocks_[static_cast<std::size_t>(block)]; }
+  const Bounds& GroupBounds(int group) const { return groups_[static_cast<std::size_t>(group)]; }
 
   std::span<const std::int32_t> Positions() const { return positions_; }
   std::span<const float> Counts() const { return counts_; }
@@ -50,13 +54,17 @@ class LiveBins {
 
  private:
   void Set(int slot, int position, const PnnQuantizer::Pnnbin& bin);
+  // The bounds of a block, then of its group.
   void ComputeBounds(int block);
+  // The bounds of every block and group.
+  void ComputeAllBounds();
   // Drops the removed slots and renumbers the rest.
   void CloseUp();
 
   std::vector<std::int32_t> positions_;
   std::vector<float> counts_, alphas_, reds_, greens_, blues_;
   std::vector<Bounds> blocks_;
+  std::vector<Bounds> groups_;
   std::vector<std::int32_t> slotOf_;
   int removed_ = 0;
   bool boundsHold_ = true;

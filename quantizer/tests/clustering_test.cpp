@@ -185,31 +185,34 @@ int PartnerByFullWalk(const PnnQuantizer& q, const std::vector<Pnnbin>& bins, in
 }
 
 TEST(FindNnTest, PassingOverFarBlocksKeepsThePartner) {
-  // Several hundred bins, red rising with the position as with real colour keys, some taken out
-  // of the list, and counts from 1 to large: many whole blocks are out of reach, some are not.
-  std::mt19937 random(11);
-  std::vector<std::pair<float, float>> redAndCount;
-  for (int p = 0; p < 400; ++p)
-    redAndCount.push_back({static_cast<float>(p / 2) + static_cast<float>(random() % 3000) / 100,
-                           static_cast<float>(1 + random() % (p % 7 == 0 ? 5000 : 20))});
-  std::vector<Pnnbin> bins = LinkedBins(redAndCount);
-  for (std::size_t p = 0; p < bins.size(); ++p) {
-    bins[p].Green = static_cast<float>(random() % 256);
-    bins[p].Blue = static_cast<float>(random() % 256);
-  }
-  for (int p = 5; p + 1 < 400; p += 9) {  // unlink every ninth bin
-    bins[static_cast<std::size_t>(p - 1)].Next = p + 1;
-    bins[static_cast<std::size_t>(p + 1)].Previous = p - 1;
-  }
-  for (const double weight : {1.0, static_cast<double>(PnnQuantizer::YuvCoefficients[0][1])}) {
-    PnnQuantizer quantizer = LumaQuantizer();
-    quantizer.RedWeight = quantizer.GreenWeight = quantizer.BlueWeight = weight;
-    for (int position = 0; position < 12; ++position) {  // noise entries above -88
-      if (position == 5) continue;
-      quantizer.Find_nn(bins, position);
-      EXPECT_EQ(bins[static_cast<std::size_t>(position)].Nearest,
-                PartnerByFullWalk(quantizer, bins, position))
-          << "position " << position << ", weight " << weight;
+  // Several hundred or thousand bins, red rising with the position as with real colour keys,
+  // some taken out of the list, and counts from 1 to large: many whole blocks (and, with
+  // thousands, whole groups of blocks) are out of reach, some are not.
+  for (const int binCount : {400, 3000}) {
+    std::mt19937 random(11);
+    std::vector<std::pair<float, float>> redAndCount;
+    for (int p = 0; p < binCount; ++p)
+      redAndCount.push_back({static_cast<float>(p / 2) + static_cast<float>(random() % 3000) / 100,
+                             static_cast<float>(1 + random() % (p % 7 == 0 ? 5000 : 20))});
+    std::vector<Pnnbin> bins = LinkedBins(redAndCount);
+    for (std::size_t p = 0; p < bins.size(); ++p) {
+      bins[p].Green = static_cast<float>(random() % 256);
+      bins[p].Blue = static_cast<float>(random() % 256);
+    }
+    for (int p = 5; p + 1 < binCount; p += 9) {  // unlink every ninth bin
+      bins[static_cast<std::size_t>(p - 1)].Next = p + 1;
+      bins[static_cast<std::size_t>(p + 1)].Previous = p - 1;
+    }
+    for (const double weight : {1.0, static_cast<double>(PnnQuantizer::YuvCoefficients[0][1])}) {
+      PnnQuantizer quantizer = LumaQuantizer();
+      quantizer.RedWeight = quantizer.GreenWeight = quantizer.BlueWeight = weight;
+      for (int position = 0; position < 12; ++position) {  // noise entries above -88
+        if (position == 5) continue;
+        quantizer.Find_nn(bins, position);
+        EXPECT_EQ(bins[static_cast<std::size_t>(position)].Nearest,
+                  PartnerByFullWalk(quantizer, bins, position))
+            << binCount << " bins, position " << position << ", weight " << weight;
+      }
     }
   }
 }
@@ -223,6 +226,19 @@ TEST(FindNnTest, ABlockFarOnlyInPartIsStillSearched) {
   PnnQuantizer quantizer = LumaQuantizer();
   quantizer.Find_nn(bins, 0);
   EXPECT_EQ(bins[0].Nearest, 32);
+}
+
+TEST(FindNnTest, AGroupFarOnlyInItsLastBinIsStillSearched) {
+  // Bin 0 at red 0; the first group of blocks at red 10; the second group far but for its very
+  // last bin at red 9.9; a third group far.
+  const int groupSize = 1024;
+  std::vector<std::pair<float, float>> redAndCount = {{0, 1}};
+  for (int p = 1; p < 3 * groupSize; ++p)
+    redAndCount.push_back({p < groupSize ? 10.0f : p == 2 * groupSize - 1 ? 9.9f : 200.0f, 1});
+  std::vector<Pnnbin> bins = LinkedBins(redAndCount);
+  PnnQuantizer quantizer = LumaQuantizer();
+  quantizer.Find_nn(bins, 0);
+  EXPECT_EQ(bins[0].Nearest, 2 * groupSize - 1);
 }
 
 TEST(PnnquanTest, OneColourGivesAOneEntryPalette) {
