@@ -49,20 +49,32 @@ float TruncatedCubeRoot(float x) {
 
 double Square(float v) { return static_cast<double>(v) * static_cast<double>(v); }
 
-// Moves the occupied bins, now holding their means, to the front in ascending key order;
-// returns their number.
-int CompactBins(std::vector<Pnnbin>& bins) {
-  int occupied = 0;
-  for (Pnnbin& bin : bins) {
-    if (bin.Count == 0) continue;
-    const float reciprocal = 1.0f / bin.Count;
-    bin.Alpha *= reciprocal;
-    bin.Red *= reciprocal;
-    bin.Green *= reciprocal;
-    bin.Blue *= reciprocal;
-    bins[static_cast<std::size_t>(occupied++)] = bin;
+// A colour bin while the pixels are counted: only the sums, so that the table the counting
+// touches at random is less than half the size of one of whole bins.
+struct BinSums {
+  float alpha = 0;
+  float red = 0;
+  float green = 0;
+  float blue = 0;
+  float count = 0;
+};
+
+// The occupied bins in ascending key order, each holding its means and count.
+std::vector<Pnnbin> CompactBins(const std::vector<BinSums>& sums) {
+  std::vector<Pnnbin> bins;
+  bins.reserve(static_cast<std::size_t>(
+      std::count_if(sums.begin(), sums.end(), [](const BinSums& sum) { return sum.count != 0; })));
+  for (const BinSums& sum : sums) {
+    if (sum.count == 0) continue;
+    const float reciprocal = 1.0f / sum.count;
+    Pnnbin& bin = bins.emplace_back();
+    bin.Alpha = sum.alpha * reciprocal;
+    bin.Red = sum.red * reciprocal;
+    bin.Green = sum.green * reciprocal;
+    bin.Blue = sum.blue * reciprocal;
+    bin.Count = sum.count;
   }
-  return occupied;
+  return bins;
 }
 
 // The min-heap of bin positions on their Error; heap[0] holds the number of entries.
@@ -233,19 +245,21 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
   const bool hasTransparency = TransparentPixelIndex >= 0;
 
   // Counting: transparent pixels all count as the transparent colour.
-  std::vector<Pnnbin> bins(kKeyCount);
+  std::vector<BinSums> sums(kKeyCount);
   for (const std::uint32_t pixel : pixels) {
     const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
     const std::int32_t key =
         BitmapUtilities::GetARGBIndex(color, HasSemiTransparency, count < 64 || hasTransparency);
-    Pnnbin& bin = bins[static_cast<std::size_t>(key)];
-    bin.Alpha += static_cast<float>(AlphaOf(color));
-    bin.Red += static_cast<float>(RedOf(color));
-    bin.Green += static_cast<float>(GreenOf(color));
-    bin.Blue += static_cast<float>(BlueOf(color));
-    bin.Count += 1.0f;
+    BinSums& sum = sums[static_cast<std::size_t>(key)];
+    sum.alpha += static_cast<float>(AlphaOf(color));
+    sum.red += static_cast<float>(RedOf(color));
+    sum.green += static_cast<float>(GreenOf(color));
+    sum.blue += static_cast<float>(BlueOf(color));
+    sum.count += 1.0f;
   }
-  const int occupied = CompactBins(bins);
+  std::vector<Pnnbin> bins = CompactBins(sums);
+  std::vector<BinSums>().swap(sums);
+  const int occupied = static_cast<int>(bins.size());
 
   // The weighting of counts, and for far more bins than colours plain unit weights.
   std::int16_t rate = count < 16 ? -1 : 1;
