@@ -35,7 +35,7 @@ extern "C" void RemoveTemporariesAndEnd(int signal) {
     const int folder = place.folder.load();
     if (folder >= 0) ::unlinkat(folder, place.name, 0);
   }
-  struct sigaction defaultAction{};
+  struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
   ::sigaction(signal, &defaultAction, nullptr);
@@ -46,11 +46,11 @@ extern "C" void RemoveTemporariesAndEnd(int signal) {
 
 void InstallInterruptCleanup() {
   ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction cleanup{};
+  struct sigaction cleanup {};
   cleanup.sa_handler = RemoveTemporariesAndEnd;
   cleanup.sa_mask = CleanedSignals();  // one handler at a time
   for (const int signal : kCleanedSignals) {
-    struct sigaction current{};
+    struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
         !(current.sa_flags & SA_SIGINFO))
       ::sigaction(signal, &cleanup, nullptr);

@@ -22,8 +22,8 @@ constexpr int kMaxLinks = 40;
 
 // The folder refuses a new entry or the rename, which says nothing about the file itself.
 bool FolderRefuses(int errorNumber) {
-  return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS || errorNumber == EBUSY ||
-         errorNumber == EXDEV;
+  return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
+         errorNumber == EBUSY || errorNumber == EXDEV;
 }
 
 std::string ReadLink(const std::string& link, const std::string& path) {
@@ -48,7 +48,8 @@ std::string FollowLinks(const std::string& path) {
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
     if (hops == kMaxLinks) ThrowFileError(ELOOP, path);
     const std::string target = ReadLink(current, path);
-    current = target.starts_with('/') ? target : Combine(GetDirectoryName(current).value_or("/"), target);
+    current =
+        target.starts_with('/') ? target : Combine(GetDirectoryName(current).value_or("/"), target);
   }
 }
 
@@ -65,10 +66,12 @@ std::string RandomSuffix() {
   static std::uint64_t state = [] {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+    return static_cast<std::uint64_t>(now.tv_nsec) ^
+           (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
            (static_cast<std::uint64_t>(::getpid()) << 42);
   }();
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   state += 0x9E3779B97F4A7C15ull;  // splitmix64
   std::uint64_t bits = state;
   bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -85,7 +88,8 @@ std::string RandomSuffix() {
 void TakeOverOwnerAndMode(int fd, bool exists, const struct stat& existing) {
   mode_t mode;
   if (exists) {
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+      (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
     mode = existing.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -100,7 +104,8 @@ void TakeOverOwnerAndMode(int fd, bool exists, const struct stat& existing) {
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path) : path_(path) {
   const std::string target = FollowLinks(path);
   name_ = GetFileName(target);
-  if (name_.empty() || name_ == "." || name_ == "..") ThrowFileError(IsDirectory(target) ? EISDIR : ENOENT, path);
+  if (name_.empty() || name_ == "." || name_ == "..")
+    ThrowFileError(IsDirectory(target) ? EISDIR : ENOENT, path);
   const std::string folder = GetDirectoryName(target).value_or("/");
   folder_ = OpenAt(AT_FDCWD, folder.empty() ? "." : folder, O_PATH | O_DIRECTORY);
   if (folder_ < 0) ThrowFileError(errno, path);
@@ -187,7 +192,9 @@ void ReplacingFileWriter::Write(const void* bytes, std::size_t count) {
   }
 }
 
-void ReplacingFileWriter::Write(std::span<const std::uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
+void ReplacingFileWriter::Write(std::span<const std::uint8_t> bytes) {
+  Write(bytes.data(), bytes.size());
+}
 
 void ReplacingFileWriter::WriteAll(const std::uint8_t* bytes, std::size_t count) {
   std::size_t done = 0;

@@ -50,10 +50,10 @@ class ReplacingFileWriter {
   void Flush();
 
   std::string path_;
-  int folder_ = -1;          // the folder of the file written, open for the *at calls
-  std::string name_;         // the file written, in that folder
-  std::string temporary_;    // the temporary's name in that folder; empty when writing in place
-  int guard_ = -1;           // the temporary's registration for removal on an interrupt
+  int folder_ = -1;        // the folder of the file written, open for the *at calls
+  std::string name_;       // the file written, in that folder
+  std::string temporary_;  // the temporary's name in that folder; empty when writing in place
+  int guard_ = -1;         // the temporary's registration for removal on an interrupt
   int fd_ = -1;
   std::vector<std::uint8_t> buffer_;
 };

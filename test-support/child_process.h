@@ -15,7 +15,8 @@ namespace test_support {
 // status: body's result, 128 + the signal that ended it, 125 when the identity could not be
 // taken or -1 when no child could be started. Nothing may unwind out of body into the test
 // framework's frames of the copy: an escaping exception ends the child with 126.
-inline int RunInChild(const std::function<int()>& body, const std::optional<Identity>& identity = std::nullopt) {
+inline int RunInChild(const std::function<int()>& body,
+                      const std::optional<Identity>& identity = std::nullopt) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {

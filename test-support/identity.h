@@ -30,8 +30,8 @@ inline std::optional<Identity> UnprivilegedIdentity() {
 // In a child after fork, before it does anything else: only async-signal-safe calls. False
 // when an id could not be taken.
 inline bool BecomeIdentity(const Identity& identity) {
-  return ::setgroups(identity.groups.size(), identity.groups.data()) == 0 && ::setgid(identity.gid) == 0 &&
-         ::setuid(identity.uid) == 0;
+  return ::setgroups(identity.groups.size(), identity.groups.data()) == 0 &&
+         ::setgid(identity.gid) == 0 && ::setuid(identity.uid) == 0;
 }
 
 }  // namespace test_support

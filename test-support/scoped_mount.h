@@ -11,16 +11,19 @@ namespace test_support {
 class ScopedMount {
  public:
   // A small tmpfs with the given options ("nr_inodes=3", ...), read-only when asked.
-  static ScopedMount Tmpfs(const std::string& folder, const std::string& options, bool readOnly = false) {
-    return ScopedMount(folder, ::mount("zarvo-test", folder.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0,
-                                       options.c_str()) == 0);
+  static ScopedMount Tmpfs(const std::string& folder, const std::string& options,
+                           bool readOnly = false) {
+    return ScopedMount(folder, ::mount("zarvo-test", folder.c_str(), "tmpfs",
+                                       readOnly ? MS_RDONLY : 0, options.c_str()) == 0);
   }
   // The file or folder `from` shown at `onto` as well (a mount point of its own).
   static ScopedMount Bind(const std::string& from, const std::string& onto) {
     return ScopedMount(onto, ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0);
   }
 
-  ScopedMount(ScopedMount&& other) noexcept : where_(other.where_), mounted_(other.mounted_) { other.mounted_ = false; }
+  ScopedMount(ScopedMount&& other) noexcept : where_(other.where_), mounted_(other.mounted_) {
+    other.mounted_ = false;
+  }
   ScopedMount(const ScopedMount&) = delete;
   ScopedMount& operator=(const ScopedMount&) = delete;
   ScopedMount& operator=(ScopedMount&&) = delete;

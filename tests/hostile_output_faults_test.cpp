@@ -129,7 +129,8 @@ class Setting {
 
 // The text with every "@" replaced by the scratch folder's path.
 std::string InScratch(std::string text, const std::string& scratch) {
-  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + scratch.size()))
+  for (std::size_t at = text.find('@'); at != std::string::npos;
+       at = text.find('@', at + scratch.size()))
     text.replace(at, 1, scratch);
   return text;
 }
@@ -318,7 +319,7 @@ void PrintTo(const OutputPlace& c, std::ostream* os) { *os << c.label; }
 Bytes FileBytes(const std::string& path) { return test_support::ReadFileBytes(path); }
 
 struct stat StatOf(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info;
 }
@@ -334,9 +335,11 @@ TEST_P(OutputPlaceTest, WritesTheOutputThere) {
   } else {
     setting.DunvaleInput(place.textureName);
   }
-  const std::vector<std::string> refArgs =
-      place.kestrin ? std::vector<std::string>{"in", "ref", "-p"} : std::vector<std::string>{"pack.tex", "ref"};
-  const auto run = [&](const std::vector<std::string>& args, const std::optional<test_support::Identity>& as) {
+  const std::vector<std::string> refArgs = place.kestrin
+                                               ? std::vector<std::string>{"in", "ref", "-p"}
+                                               : std::vector<std::string>{"pack.tex", "ref"};
+  const auto run = [&](const std::vector<std::string>& args,
+                       const std::optional<test_support::Identity>& as) {
     return place.kestrin ? zarvo_tests::RunKestrin(args, scratch.Path(), as)
                          : zarvo_tests::RunDunvale(args, scratch.Path(), as);
   };
@@ -349,8 +352,9 @@ TEST_P(OutputPlaceTest, WritesTheOutputThere) {
     setting.OpenToAll();
     identity = test_support::UnprivilegedIdentity();
   }
-  const std::vector<std::string> args =
-      place.kestrin ? std::vector<std::string>{"in", *output, "-p"} : std::vector<std::string>{"pack.tex", *output};
+  const std::vector<std::string> args = place.kestrin
+                                            ? std::vector<std::string>{"in", *output, "-p"}
+                                            : std::vector<std::string>{"pack.tex", *output};
   const zarvo_tests::ProgramResult result = run(args, identity);
 
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
@@ -373,43 +377,41 @@ const std::string kLongTextureName(249, 'L');  // with "_T.png", the longest fil
 INSTANTIATE_TEST_SUITE_P(
     Places, OutputPlaceTest,
     testing::Values(
-        OutputPlace{"KestrinLongestName",
-                    true,
+        OutputPlace{"KestrinLongestName", true,
                     [](Setting&, const std::string&) { return std::string(251, 'k') + ".tex"; },
                     [](const Setting&, const std::string& scratch) {
-                      EXPECT_EQ(FileBytes(scratch + "/" + std::string(251, 'k') + ".tex"), FileBytes(scratch + "/ref"));
+                      EXPECT_EQ(FileBytes(scratch + "/" + std::string(251, 'k') + ".tex"),
+                                FileBytes(scratch + "/ref"));
                     }},
-        OutputPlace{"KestrinLongestPath",
-                    true,
+        OutputPlace{"KestrinLongestPath", true,
                     [](Setting&, const std::string& scratch) {
                       return test_support::MakeDeepFolder(scratch + "/deep", 4089) + "/a.tex";
                     },
                     [](const Setting&, const std::string& scratch) {
-                      const std::string path = test_support::MakeDeepFolder(scratch + "/deep", 4089) + "/a.tex";
+                      const std::string path =
+                          test_support::MakeDeepFolder(scratch + "/deep", 4089) + "/a.tex";
                       EXPECT_EQ(path.size(), 4095u);
                       EXPECT_EQ(FileBytes(path), FileBytes(scratch + "/ref"));
                     }},
-        OutputPlace{"DunvaleLongestName",
-                    false,
+        OutputPlace{"DunvaleLongestName", false,
                     [](Setting&, const std::string&) { return std::string("out"); },
                     [](const Setting&, const std::string& scratch) {
                       const std::string name = "/" + kLongTextureName + "_T.png";
-                      EXPECT_EQ(FileBytes(scratch + "/out" + name), FileBytes(scratch + "/ref" + name));
+                      EXPECT_EQ(FileBytes(scratch + "/out" + name),
+                                FileBytes(scratch + "/ref" + name));
                     },
-                    false,
-                    kLongTextureName},
-        OutputPlace{"DunvaleLongestPath",
-                    false,
+                    false, kLongTextureName},
+        OutputPlace{"DunvaleLongestPath", false,
                     // Its longest names, palette.act and NOISE_T.png, make full paths of 4095.
                     [](Setting&, const std::string& scratch) {
                       return test_support::MakeDeepFolder(scratch + "/deep", 4083);
                     },
                     [](const Setting&, const std::string& scratch) {
-                      ExpectDunvaleOutputs(test_support::MakeDeepFolder(scratch + "/deep", 4083), scratch);
+                      ExpectDunvaleOutputs(test_support::MakeDeepFolder(scratch + "/deep", 4083),
+                                           scratch);
                     }},
         // The reader gets the output, and the FIFO stays.
-        OutputPlace{"KestrinFifo",
-                    true,
+        OutputPlace{"KestrinFifo", true,
                     [](Setting& s, const std::string&) {
                       s.Fifo("out.tex");
                       return std::string("out.tex");
@@ -418,8 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(s.FifoReceived(), FileBytes(scratch + "/ref"));
                       EXPECT_TRUE(S_ISFIFO(StatOf(scratch + "/out.tex").st_mode));
                     }},
-        OutputPlace{"DunvalePaletteFifo",
-                    false,
+        OutputPlace{"DunvalePaletteFifo", false,
                     [](Setting& s, const std::string&) {
                       s.Folder("out");
                       s.Fifo("out/palette.act");
@@ -429,10 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(s.FifoReceived(), FileBytes(scratch + "/ref/palette.act"));
                       EXPECT_TRUE(S_ISFIFO(StatOf(scratch + "/out/palette.act").st_mode));
                     }},
-        OutputPlace{"KestrinDevice",
-                    true,
+        OutputPlace{"KestrinDevice", true,
                     [](Setting&, const std::string& scratch) -> std::optional<std::string> {
-                      if (::mknod((scratch + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return std::nullopt;
+                      if (::mknod((scratch + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                        return std::nullopt;
                       return "null";
                     },
                     [](const Setting&, const std::string& scratch) {
@@ -440,8 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(StatOf(scratch + "/null").st_rdev, makedev(1, 3));
                     }},
         // The link stays and the file it leads to is replaced, or made when it is missing.
-        OutputPlace{"KestrinLink",
-                    true,
+        OutputPlace{"KestrinLink", true,
                     [](Setting& s, const std::string& scratch) {
                       s.Existing("packs/pack.tex", "old pack");
                       fs::create_symlink("packs/pack.tex", scratch + "/out.tex");
@@ -449,10 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](const Setting&, const std::string& scratch) {
                       EXPECT_TRUE(fs::is_symlink(scratch + "/out.tex"));
-                      EXPECT_EQ(FileBytes(scratch + "/packs/pack.tex"), FileBytes(scratch + "/ref"));
+                      EXPECT_EQ(FileBytes(scratch + "/packs/pack.tex"),
+                                FileBytes(scratch + "/ref"));
                     }},
-        OutputPlace{"DunvaleDanglingLink",
-                    false,
+        OutputPlace{"DunvaleDanglingLink", false,
                     [](Setting& s, const std::string& scratch) {
                       s.Folder("out");
                       s.Folder("shared");
@@ -461,15 +461,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](const Setting&, const std::string& scratch) {
                       EXPECT_TRUE(fs::is_symlink(scratch + "/out/NOISE_T.png"));
-                      EXPECT_EQ(FileBytes(scratch + "/shared/noise.png"), FileBytes(scratch + "/ref/NOISE_T.png"));
+                      EXPECT_EQ(FileBytes(scratch + "/shared/noise.png"),
+                                FileBytes(scratch + "/ref/NOISE_T.png"));
                     }},
         // Root's run over a user's pack leaves it the user's, with its mode.
-        OutputPlace{"KestrinKeepsOwnerAndMode",
-                    true,
+        OutputPlace{"KestrinKeepsOwnerAndMode", true,
                     [](Setting& s, const std::string& scratch) -> std::optional<std::string> {
                       if (!IsRoot()) return std::nullopt;
                       s.Existing("out.tex", "old pack", 0755);
-                      ::chown((scratch + "/out.tex").c_str(), test_support::kNobodyUid, test_support::kNobodyGid);
+                      ::chown((scratch + "/out.tex").c_str(), test_support::kNobodyUid,
+                              test_support::kNobodyGid);
                       return "out.tex";
                     },
                     [](const Setting&, const std::string& scratch) {
@@ -480,8 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(FileBytes(scratch + "/out.tex"), FileBytes(scratch + "/ref"));
                     }},
         // A writable file in a folder that takes no new file is written in place.
-        OutputPlace{"KestrinWritableFileInAClosedFolder",
-                    true,
+        OutputPlace{"KestrinWritableFileInAClosedFolder", true,
                     [](Setting& s, const std::string&) {
                       s.Existing("out/a.tex", "old pack", 0666);
                       s.Folder("out", 0555);
@@ -492,8 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true},
         // Another user's writable palette.act in a sticky folder cannot be renamed over.
-        OutputPlace{"DunvaleOtherUsersFileInAStickyFolder",
-                    false,
+        OutputPlace{"DunvaleOtherUsersFileInAStickyFolder", false,
                     [](Setting& s, const std::string&) -> std::optional<std::string> {
                       if (!IsRoot()) return std::nullopt;
                       s.Existing("out/palette.act", "old palette", 0666);
@@ -506,8 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true},
         // A file that is a mount point of its own cannot be renamed over.
-        OutputPlace{"KestrinFileMountedOnItsOwn",
-                    true,
+        OutputPlace{"KestrinFileMountedOnItsOwn", true,
                     [](Setting& s, const std::string&) -> std::optional<std::string> {
                       s.Existing("store/pack.tex", "old pack");
                       s.Existing("out/a.tex", "");
@@ -515,7 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return "out/a.tex";
                     },
                     [](const Setting&, const std::string& scratch) {
-                      EXPECT_EQ(FileBytes(scratch + "/store/pack.tex"), FileBytes(scratch + "/ref"));
+                      EXPECT_EQ(FileBytes(scratch + "/store/pack.tex"),
+                                FileBytes(scratch + "/ref"));
                     }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -533,7 +532,8 @@ bool HasHiddenEntry(const std::string& folder) {
 int RunSignalledMidWrite(const std::vector<std::string>& command, const std::string& scratch,
                          const std::string& folder, int signal) {
   const int watch = ::inotify_init1(IN_CLOEXEC);
-  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) throw std::runtime_error("inotify");
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0)
+    throw std::runtime_error("inotify");
   const pid_t program = zarvo_tests::StartProgram(command, scratch);
   int result = -1;
   for (;;) {
@@ -564,7 +564,9 @@ struct Interruption {
   bool kestrin;  // else dunvale
   int signal;
 };
-void PrintTo(const Interruption& c, std::ostream* os) { *os << (c.kestrin ? "kestrin " : "dunvale ") << c.signal; }
+void PrintTo(const Interruption& c, std::ostream* os) {
+  *os << (c.kestrin ? "kestrin " : "dunvale ") << c.signal;
+}
 
 class InterruptedRunTest : public testing::TestWithParam<Interruption> {};
 

@@ -39,7 +39,7 @@ void WriteWhole(const std::string& path, const Bytes& bytes) {
 }
 
 struct stat StatOf(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info;
 }
@@ -130,7 +130,8 @@ TEST(ReplacingFileWriterTest, AGroupMemberKeepsTheSharedFilesGroup) {
   ASSERT_EQ(::chown(path.c_str(), 0, kShared), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
 
-  const test_support::Identity member{test_support::kNobodyUid, test_support::kNobodyGid, {kShared}};
+  const test_support::Identity member{
+      test_support::kNobodyUid, test_support::kNobodyGid, {kShared}};
   EXPECT_EQ(RunInChild([&] { return WriteWhole(path, Text("new")), 0; }, member), 0);
   EXPECT_EQ(ReadFileBytes(path), Text("new"));
   EXPECT_EQ(StatOf(path).st_uid, test_support::kNobodyUid);
@@ -146,8 +147,9 @@ TEST(ReplacingFileWriterTest, RefusesAReadOnlyFileAFolderAndAMissingFolder) {
   EXPECT_EQ(ReadFileBytes(readOnly), Text("old"));
   EXPECT_THROW(ReplacingFileWriter{folder.Path()}, UnauthorizedAccessException);
   const std::string inMissingFolder = folder / "nowhere/pack.tex";
-  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReplacingFileWriter writer(inMissingFolder); })
-                .find(inMissingFolder),
+  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] {
+              ReplacingFileWriter writer(inMissingFolder);
+            }).find(inMissingFolder),
             std::string::npos);
   EXPECT_EQ(EntryNames(folder.Path()), std::vector<std::string>{"locked.tex"});
 }
@@ -165,7 +167,8 @@ TEST(ReplacingFileWriterTest, WritesTheLongestNameAndTheLongestPath) {
     WriteFileBytes(path, Text("old"));
     WriteWhole(path, Text("new"));
     EXPECT_EQ(ReadFileBytes(path), Text("new")) << path.size();
-    EXPECT_EQ(EntryNames(fs::path(path).parent_path()), std::vector<std::string>{fs::path(path).filename()});
+    EXPECT_EQ(EntryNames(fs::path(path).parent_path()),
+              std::vector<std::string>{fs::path(path).filename()});
   }
 }
 
@@ -179,7 +182,8 @@ TEST(ReplacingFileWriterTest, AFolderThatRefusesANewFileIsReportedForTheFile) {
   const std::string path = folder / "ro/a.tex";
   const int status = RunInChild(
       [&] {
-        const std::string message = MessageOf<UnauthorizedAccessException>([&] { WriteWhole(path, Text("new")); });
+        const std::string message =
+            MessageOf<UnauthorizedAccessException>([&] { WriteWhole(path, Text("new")); });
         return message == "Access to the path '" + path + "' is denied." ? 0 : 1;
       },
       test_support::UnprivilegedIdentity());
@@ -211,7 +215,8 @@ TEST(ReplacingFileWriterTest, NoFreeInodeIsReportedForTheFileAndKeepsIt) {
   EXPECT_EQ(EntryNames(folder / "full"), std::vector<std::string>{"a.tex"});
 }
 
-// --- Signals --------------------------------------------------------------------------------------
+// --- Signals
+// --------------------------------------------------------------------------------------
 
 class InterruptTest : public testing::TestWithParam<int> {};
 
@@ -271,7 +276,8 @@ TEST(ReplacingFileWriterTest, WritesIntoAFifoForItsReader) {
 TEST(ReplacingFileWriterTest, WritesIntoADeviceAndLeavesItThere) {
   ScratchFolder folder;
   const std::string path = folder / "null";
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device here";
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device here";
   WriteWhole(path, Pattern(10000));
   EXPECT_TRUE(S_ISCHR(StatOf(path).st_mode));
   EXPECT_EQ(StatOf(path).st_rdev, makedev(1, 3));
@@ -302,7 +308,8 @@ TEST_P(LinkTest, ReplacesTheFileTheLinkLeadsTo) {
   WriteWhole(folder / "links/out.tex", Text("new"));
   EXPECT_EQ(ReadFileBytes(folder / "files/pack.tex"), Text("new"));
   EXPECT_EQ(EntryNames(folder / "files"), std::vector<std::string>{"pack.tex"});
-  for (const auto& [link, target] : GetParam().links) EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
+  for (const auto& [link, target] : GetParam().links)
+    EXPECT_TRUE(fs::is_symlink(folder / link)) << link;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,25 +317,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LinkCase{"Relative", {{"links/out.tex", "../files/pack.tex"}}, true},
                     LinkCase{"Absolute", {{"links/out.tex", "@/files/pack.tex"}}, true},
                     LinkCase{"Dangling", {{"links/out.tex", "../files/pack.tex"}}, false},
-                    LinkCase{"Chain", {{"links/out.tex", "next.tex"}, {"links/next.tex", "@/files/pack.tex"}}, true}),
+                    LinkCase{
+                        "Chain",
+                        {{"links/out.tex", "next.tex"}, {"links/next.tex", "@/files/pack.tex"}},
+                        true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(LinkErrorTest, ALoopAndAReadOnlyTargetAreReportedForTheLink) {
   ScratchFolder folder;
   fs::create_symlink("b.tex", folder / "a.tex");
   fs::create_symlink("a.tex", folder / "b.tex");
-  EXPECT_NE(MessageOf<IOException>([&] { WriteWhole(folder / "a.tex", Text("new")); }).find("'" + folder / "a.tex" + "'"),
+  EXPECT_NE(MessageOf<IOException>([&] {
+              WriteWhole(folder / "a.tex", Text("new"));
+            }).find("'" + folder / "a.tex" + "'"),
             std::string::npos);
 
   const std::string locked = folder.Write("locked.tex", "old");
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
   fs::create_symlink("locked.tex", folder / "link.tex");
-  EXPECT_EQ(MessageOf<UnauthorizedAccessException>([&] { WriteWhole(folder / "link.tex", Text("new")); }),
-            "Access to the path '" + folder / "link.tex" + "' is denied.");
+  EXPECT_EQ(
+      MessageOf<UnauthorizedAccessException>([&] { WriteWhole(folder / "link.tex", Text("new")); }),
+      "Access to the path '" + folder / "link.tex" + "' is denied.");
   EXPECT_EQ(ReadFileBytes(locked), Text("old"));
 }
 
-// --- Writing in place where the folder refuses ------------------------------------------------------
+// --- Writing in place where the folder refuses
+// ------------------------------------------------------
 
 // The file accepts writes but its folder takes no temporary: the file is written in place.
 TEST(InPlaceTest, AWritableFileInAFolderTheUserCannotWrite) {
@@ -338,7 +352,9 @@ TEST(InPlaceTest, AWritableFileInAFolderTheUserCannotWrite) {
   const std::string path = folder.Write("locked/pack.tex", "old and longer");
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
   fs::permissions(folder / "locked", fs::perms(0555));
-  EXPECT_EQ(RunInChild([&] { return WriteWhole(path, Text("new")), 0; }, test_support::UnprivilegedIdentity()), 0);
+  EXPECT_EQ(RunInChild([&] { return WriteWhole(path, Text("new")), 0; },
+                       test_support::UnprivilegedIdentity()),
+            0);
   EXPECT_EQ(ReadFileBytes(path), Text("new"));
   EXPECT_EQ(EntryNames(folder / "locked"), std::vector<std::string>{"pack.tex"});
 }
@@ -352,7 +368,9 @@ TEST(InPlaceTest, AnotherUsersWritableFileInAStickyFolder) {
   ::chmod((folder / "shared").c_str(), 01777);
   const std::string path = folder.Write("shared/pack.tex", "old and longer");
   ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-  EXPECT_EQ(RunInChild([&] { return WriteWhole(path, Text("new")), 0; }, test_support::UnprivilegedIdentity()), 0);
+  EXPECT_EQ(RunInChild([&] { return WriteWhole(path, Text("new")), 0; },
+                       test_support::UnprivilegedIdentity()),
+            0);
   EXPECT_EQ(ReadFileBytes(path), Text("new"));
   EXPECT_EQ(StatOf(path).st_uid, 0u);
   EXPECT_EQ(EntryNames(folder / "shared"), std::vector<std::string>{"pack.tex"});
