@@ -579,18 +579,19 @@ TEST_P(InterruptedRunTest, RemovesItsTemporaryAndEndsByTheSignal) {
   setting.Folder("in");
   zarvo_tests::WriteTexturePng(scratch / "in/big_T.png", 2048);
   test_support::WriteFileBytes(scratch / "in/palette.act", zarvo_tests::PaletteActBytes());
-  std::vector<std::string> command;
-  if (interruption.kestrin) {
-    setting.Existing("out/a.tex", "old pack");
-    command = {KESTRIN_PATH, "in", "out/a.tex", "-p"};
-  } else {
+  std::vector<std::string> command = {KESTRIN_PATH, "in", "out/a.tex", "-p"};
+  if (!interruption.kestrin) {
     ASSERT_EQ(zarvo_tests::RunKestrin({"in", "pack.tex", "-p"}, scratch.Path()).exitStatus, 0);
-    setting.Existing("out/big_T.png", "old image");
     command = {DUNVALE_PATH, "pack.tex", "out"};
   }
 
-  EXPECT_EQ(RunSignalledMidWrite(command, scratch.Path(), scratch / "out", interruption.signal),
-            128 + interruption.signal);
+  // A loaded machine may let a run finish before it is caught: then it goes again.
+  int status = -1;
+  for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
+    setting.Existing(interruption.kestrin ? "out/a.tex" : "out/big_T.png", "old output");
+    status = RunSignalledMidWrite(command, scratch.Path(), scratch / "out", interruption.signal);
+  }
+  EXPECT_EQ(status, 128 + interruption.signal);
   for (const auto& [name, text] : setting.Kept()) {
     const Bytes bytes = test_support::ReadFileBytes(scratch / name);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << name;
