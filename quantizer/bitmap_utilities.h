@@ -3,6 +3,7 @@
 // are binned and looked up, and writing the mapped pixels into the result bitmap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -15,6 +16,13 @@ namespace quantizer::BitmapUtilities {
 // Alpha from which a pixel is opaque; between the alpha threshold and this it is
 // semi-transparent.
 inline constexpr int OpaqueAlpha = 224;
+
+// The number of 16-bit colour keys (GetARGBIndex), for tables indexed by key.
+inline constexpr std::size_t ColorKeyCount = 65536;
+
+// Palettes of up to this many colours map pixels to palette indices; larger ones map them to the
+// colour keys of the chosen colours, and their results hold 16- or 32-bit values.
+inline constexpr std::size_t MaxIndexedColors = 256;
 
 // Fills pixels (row-major, at least width * height entries) with the source's colours. Afterwards
 // transparentPixelIndex is the position of the last pixel of alpha 0 (-1 when there is none) and

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,13 @@ namespace BlueNoise {
 // 64 x 64 signed values stored row by row; the entry for pixel (x, y) is at
 // (y mod 64) * 64 + (x mod 64). Generated data (tools/), never written.
 extern const std::array<std::int8_t, 4096> NoiseTable;
+
+// The table's split of look-up and bin positions: true for the about 84 % whose entry at
+// position & 4095 is above -88. The matching weighs those look-ups by the luma row; the
+// clustering leaves the luma row out of those bins' merge costs.
+inline bool NoiseAboveLumaLimit(std::int32_t position) {
+  return NoiseTable[static_cast<std::size_t>(position & 4095)] > -88;
+}
 
 // The amount by which pixel (x, y) is moved: the table entry scaled to -1 .. 1, plus -1/48 where
 // x + y is even and +1/48 where it is odd, times strength; single precision.

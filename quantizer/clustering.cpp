@@ -26,10 +26,6 @@ using Pnnbin = PnnQuantizer::Pnnbin;
 
 namespace {
 
-constexpr std::size_t kKeyCount = 65536;
-// Bins whose noise entry is at or below this weigh the luma row into their merge costs.
-constexpr int kLumaNoiseLimit = -88;
-
 float Identity(float x) { return x; }
 float SquareRoot(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 float TruncatedSquareRoot(float x) {
@@ -245,7 +241,7 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
   const bool hasTransparency = TransparentPixelIndex >= 0;
 
   // Counting: transparent pixels all count as the transparent colour.
-  std::vector<BinSums> sums(kKeyCount);
+  std::vector<BinSums> sums(BitmapUtilities::ColorKeyCount);
   for (const std::uint32_t pixel : pixels) {
     const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
     const std::int32_t key =
@@ -342,7 +338,7 @@ void PnnQuantizer::FindPartner(const LiveBins& live, Pnnbin& bin, int position) 
   // Rows of the YUV table that enter the cost: all three for bins whose noise entry is low,
   // else the chroma rows, or none while the green weight is below the luma one.
   int startRow = 0;
-  if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit)
+  if (BlueNoise::NoiseAboveLumaLimit(position))
     startRow = static_cast<double>(YuvCoefficients[0][1]) > GreenWeight ? 3 : 1;
   if (HasSemiTransparency) startRow = 1;
   const CostWeights weights{AlphaWeight, RedWeight, GreenWeight,        BlueWeight,

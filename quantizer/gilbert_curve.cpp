@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "quantizer/bitmap_utilities.h"
 #include "quantizer/checked_index.h"
 
 namespace quantizer {
@@ -12,11 +13,8 @@ using platform::Color;
 
 namespace {
 
-constexpr std::size_t kKeyCount = 65536;
 // Palettes up to this size decide near-opaque colours once per colour key.
 constexpr std::size_t kKeyLookupPaletteLimit = 32;
-// Palettes above this size store colour keys instead of indices.
-constexpr std::size_t kIndexedPaletteLimit = 256;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -49,7 +47,7 @@ GilbertCurve::GilbertCurve(int width, int height, std::span<const std::uint32_t>
       watch_(watch),
       weights_(QueueWeights(weight)),
       queueLength_(static_cast<std::uint8_t>(weights_.size())),
-      keyLookup_(kKeyCount, 0) {}
+      keyLookup_(BitmapUtilities::ColorKeyCount, 0) {}
 
 std::vector<float> GilbertCurve::QueueWeights(double weight) {
   // Each older error weighs 1/ratio of the next newer one, the oldest 1/344 of the newest;
@@ -176,7 +174,7 @@ void GilbertCurve::DitherPixel(int x, int y) {
 
   const Color m = At(palette_, index);
   // Colour keys are 16-bit, so they share the array with the indices.
-  if (palette_.size() > kIndexedPaletteLimit)
+  if (palette_.size() > BitmapUtilities::MaxIndexedColors)
     index = static_cast<std::uint16_t>(quantizer_.GetColorIndex(m));
 
   // The new error replaces the oldest one; large errors are squashed below the queue length.

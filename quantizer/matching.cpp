@@ -16,9 +16,6 @@ using platform::RedOf;
 
 namespace {
 
-// Noise entries above this switch a look-up to the luma weights.
-constexpr int kLumaNoiseLimit = -88;
-
 // The two-candidate search's record: best index, second index, best error, second error.
 using Record = std::array<std::uint16_t, 4>;
 enum RecordSlot { kBestIndex, kSecondIndex, kBestError, kSecondError };
@@ -36,7 +33,7 @@ SearchWeights OwnWeights(const PnnQuantizer& quantizer) {
 // The weights for a look-up at this position: the noise table switches the red, green and blue
 // weights of about 84 % of the positions to the luma ones.
 SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
-  if (BlueNoise::NoiseTable[static_cast<std::size_t>(position & 4095)] > kLumaNoiseLimit)
+  if (BlueNoise::NoiseAboveLumaLimit(position))
     return LumaWeights(quantizer);
   return OwnWeights(quantizer);
 }

@@ -20,12 +20,12 @@ using platform::PixelFormat;
 
 namespace {
 
-constexpr std::size_t kMaxIndexedColors = 256;
+constexpr int kMaxIndexedColors = static_cast<int>(BitmapUtilities::MaxIndexedColors);
 
 // The requested format when it can hold the colours, else the smallest one that can.
 PixelFormat ResultFormat(PixelFormat requested, int maxColors, bool hasTransparentPixel) {
   if (PnnQuantizer::IsValidFormat(requested, maxColors)) return requested;
-  if (maxColors > static_cast<int>(kMaxIndexedColors))
+  if (maxColors > kMaxIndexedColors)
     return hasTransparentPixel ? platform::PixelFormat16bppARGB1555
                                : platform::PixelFormat16bppRGB565;
   if (maxColors > 16) return platform::PixelFormat8bppIndexed;
@@ -68,7 +68,7 @@ void RequireColors(int maxColors) {
 
 // Whether the index of the last fully transparent pixel decides an entry of the palette.
 bool HasTransparentEntry(const PnnQuantizer& quantizer, int colors) {
-  return quantizer.TransparentPixelIndex >= 0 && colors <= static_cast<int>(kMaxIndexedColors);
+  return quantizer.TransparentPixelIndex >= 0 && colors <= kMaxIndexedColors;
 }
 
 // The entry that the last fully transparent pixel was mapped to becomes the transparent colour;
@@ -105,7 +105,7 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
     SetTransparentEntry(*this, palette, At(indices, TransparentPixelIndex), colors);
   Cache.Clear();
 
-  if (colors <= static_cast<int>(kMaxIndexedColors))
+  if (colors <= kMaxIndexedColors)
     return BitmapUtilities::ProcessImagePixels(std::move(result), palette, indices,
                                                TransparentPixelIndex >= 0);
   return BitmapUtilities::ProcessImagePixels(std::move(result), indices, HasSemiTransparency,
@@ -130,7 +130,7 @@ std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelForm
     Cache.Clear();
   }
   // Results of more than 256 colours hold 16- or 32-bit values and no palette.
-  if (colors > static_cast<int>(kMaxIndexedColors)) return platform::DefaultPalette(format);
+  if (colors > kMaxIndexedColors) return platform::DefaultPalette(format);
   return BitmapUtilities::IndexedPalette(platform::DefaultPalette(format), palette);
 }
 
@@ -159,7 +159,7 @@ void PnnQuantizer::PrepareMapping(std::span<const std::uint32_t> pixels, int sem
 // Above 256 colours the indices are colour keys, not palette indices, so there is nothing for the
 // blue-noise pass to look up.
 bool PnnQuantizer::RunsBlueNoisePass(std::span<const Color> palette, bool dither) {
-  return !dither && palette.size() <= kMaxIndexedColors;
+  return !dither && palette.size() <= BitmapUtilities::MaxIndexedColors;
 }
 
 std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
