@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "quantizer/checked_index.h"
+#include "quantizer/color_parts.h"
 
 namespace quantizer::BitmapUtilities {
-
-using platform::AlphaOf;
-using platform::BlueOf;
-using platform::Color;
-using platform::GreenOf;
-using platform::RedOf;
 
 namespace {
 

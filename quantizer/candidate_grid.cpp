@@ -4,13 +4,9 @@
 #include <cstdlib>
 #include <limits>
 
-namespace quantizer {
+#include "quantizer/color_parts.h"
 
-using platform::AlphaOf;
-using platform::BlueOf;
-using platform::Color;
-using platform::GreenOf;
-using platform::RedOf;
+namespace quantizer {
 
 namespace {
 

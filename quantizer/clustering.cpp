@@ -12,16 +12,12 @@
 #include "quantizer/bitmap_utilities.h"
 #include "quantizer/blue_noise.h"
 #include "quantizer/checked_index.h"
+#include "quantizer/color_parts.h"
 #include "quantizer/clustering.h"
 #include "quantizer/live_bins.h"
 
 namespace quantizer {
 
-using platform::AlphaOf;
-using platform::BlueOf;
-using platform::Color;
-using platform::GreenOf;
-using platform::RedOf;
 using Pnnbin = PnnQuantizer::Pnnbin;
 
 namespace {

@@ -4,15 +4,10 @@
 #include <optional>
 
 #include "quantizer/blue_noise.h"
+#include "quantizer/color_parts.h"
 #include "quantizer/pnn_quantizer.h"
 
 namespace quantizer {
-
-using platform::AlphaOf;
-using platform::BlueOf;
-using platform::Color;
-using platform::GreenOf;
-using platform::RedOf;
 
 namespace {
 

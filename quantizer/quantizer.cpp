@@ -66,6 +66,22 @@ void RequireColors(int maxColors) {
                                       std::to_string(maxColors) + ".");
 }
 
+// What both quantizations start from: the source's pixels and the result's format.
+struct Source {
+  SourcePixels pixels;
+  PixelFormat format;
+};
+
+// Reads the source, which sets the quantizer's transparent pixel and colour, and then chooses
+// the format from them: the members are made in their order.
+Source ReadSource(PnnQuantizer& quantizer, const Bitmap& source, PixelFormat requested,
+                  int maxColors) {
+  RequireColors(maxColors);
+  return {SourcePixels(source, maxColors, quantizer.AlphaThreshold, quantizer.TransparentColor,
+                       quantizer.TransparentPixelIndex),
+          ResultFormat(requested, maxColors, quantizer.TransparentPixelIndex >= 0)};
+}
+
 // Whether the index of the last fully transparent pixel decides an entry of the palette.
 bool HasTransparentEntry(const PnnQuantizer& quantizer, int colors) {
   return quantizer.TransparentPixelIndex >= 0 && colors <= kMaxIndexedColors;
@@ -91,13 +107,11 @@ bool PnnQuantizer::IsValidFormat(PixelFormat pixelFormat, int count) {
 
 std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelFormat pixelFormat,
                                                     int maxColors, bool dither) {
-  RequireColors(maxColors);
-  const SourcePixels pixels(source, maxColors, AlphaThreshold, TransparentColor,
-                            TransparentPixelIndex);
-  const PixelFormat format = ResultFormat(pixelFormat, maxColors, TransparentPixelIndex >= 0);
-  auto result = std::make_unique<Bitmap>(source.Width(), source.Height(), format);
+  const Source read = ReadSource(*this, source, pixelFormat, maxColors);
+  const SourcePixels& pixels = read.pixels;
+  auto result = std::make_unique<Bitmap>(source.Width(), source.Height(), read.format);
   std::vector<Color> palette;
-  const int colors = ClusterColors(pixels, format, maxColors, palette);
+  const int colors = ClusterColors(pixels, read.format, maxColors, palette);
 
   const std::vector<std::uint16_t> indices = Dither(
       pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(), source.Height(), dither);
@@ -114,12 +128,10 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
 
 std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelFormat pixelFormat,
                                                  int maxColors, bool dither) {
-  RequireColors(maxColors);
-  const SourcePixels pixels(source, maxColors, AlphaThreshold, TransparentColor,
-                            TransparentPixelIndex);
-  const PixelFormat format = ResultFormat(pixelFormat, maxColors, TransparentPixelIndex >= 0);
+  const Source read = ReadSource(*this, source, pixelFormat, maxColors);
+  const SourcePixels& pixels = read.pixels;
   std::vector<Color> palette;
-  const int colors = ClusterColors(pixels, format, maxColors, palette);
+  const int colors = ClusterColors(pixels, read.format, maxColors, palette);
 
   LastPaletteRoute = PaletteOnlyRoute::kNothingMapped;
   if (HasTransparentEntry(*this, colors)) {
@@ -130,8 +142,8 @@ std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelForm
     Cache.Clear();
   }
   // Results of more than 256 colours hold 16- or 32-bit values and no palette.
-  if (colors > kMaxIndexedColors) return platform::DefaultPalette(format);
-  return BitmapUtilities::IndexedPalette(platform::DefaultPalette(format), palette);
+  if (colors > kMaxIndexedColors) return platform::DefaultPalette(read.format);
+  return BitmapUtilities::IndexedPalette(platform::DefaultPalette(read.format), palette);
 }
 
 int PnnQuantizer::ClusterColors(const SourcePixels& pixels, PixelFormat format, int maxColors,
