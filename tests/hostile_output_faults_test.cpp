@@ -196,8 +196,8 @@ constexpr const char* kInTheWay = "System.IO.IOException: Cannot create ";
 const std::string kAccessDeniedToTex = std::string(kAccessDenied) + "'@/out/a.tex' is denied.";
 const std::string kAccessDeniedToPalette = std::string(kAccessDenied) + "'@/out/palette.act' is denied.";
 
-OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp, rlim_t limit, std::string report,
-                         std::vector<std::string> outputs, bool unprivileged = false, std::string mount = "") {
+OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp, rlim_t limit, const std::string& report,
+                         std::vector<std::string> outputs, bool unprivileged = false, const std::string& mount = "") {
   return {label,
           false,
           [setUp](Setting& s) {
@@ -206,27 +206,27 @@ OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp,
           },
           {"pack.tex", "out"},
           limit,
-          std::move(report),
+          report,
           With({"pack.tex"}, outputs),
           unprivileged,
-          std::move(mount)};
+          mount};
 }
 
-OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp, std::string output, rlim_t limit,
-                         std::string report, std::vector<std::string> outputs, bool unprivileged = false,
-                         std::string mount = "") {
+OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp, const std::string& output, rlim_t limit,
+                         const std::string& report, std::vector<std::string> outputs, bool unprivileged = false,
+                         const std::string& mount = "") {
   return {label,
           true,
           [setUp](Setting& s) {
             s.KestrinInput();
             setUp(s);
           },
-          {"in", std::move(output), "-p"},
+          {"in", output, "-p"},
           limit,
-          std::move(report),
+          report,
           With(kKestrinInput, outputs),
           unprivileged,
-          std::move(mount)};
+          mount};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -282,7 +282,7 @@ void OneTextureAndPalette(const std::string& root) {
   OneTexture(root);
   WritePaletteAct(root + "/in");
 }
-std::function<void(const std::string&)> WithFile(std::string name, const std::string& source) {
+std::function<void(const std::string&)> WithFile(const std::string& name, const std::string& source) {
   return [name, source](const std::string& root) {
     OneTexture(root);
     std::filesystem::copy_file(source, root + "/in/" + name);
