@@ -1,6 +1,8 @@
 #include "core/mipmaps.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/opacity.h"
 
@@ -18,27 +20,26 @@ std::unique_ptr<platform::Bitmap> CreateMipMap(const platform::Bitmap& source) {
   auto mip = std::make_unique<platform::Bitmap>(width, height, platform::PixelFormat32bppARGB);
   platform::BitmapLock to = mip->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   platform::BitmapLock from = source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
-  const std::size_t fromStride = static_cast<std::size_t>(from.Stride());
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* upperRow = from.Scan0() + static_cast<std::size_t>(2 * y) * fromStride;
-    const std::uint8_t* lowerRow = upperRow + fromStride;
-    std::uint8_t* out = to.Scan0() + static_cast<std::size_t>(y) * to.Stride();
-    for (int x = 0; x < width; ++x, out += 4) {
-      const std::uint8_t* block[4] = {upperRow + 8 * x, upperRow + 8 * x + 4, lowerRow + 8 * x,
-                                      lowerRow + 8 * x + 4};
-      unsigned sums[3] = {0, 0, 0};  // blue, green, red
+    const std::span<const platform::Color> upperRow = from.ColorRow(2 * y);
+    const std::span<const platform::Color> lowerRow = from.ColorRow(2 * y + 1);
+    const std::span<platform::Color> out = to.ColorRow(y);
+    for (std::size_t x = 0; x < out.size(); ++x) {
+      const platform::Color block[4] = {upperRow[2 * x], upperRow[2 * x + 1], lowerRow[2 * x],
+                                        lowerRow[2 * x + 1]};
+      unsigned red = 0, green = 0, blue = 0;
       unsigned counted = 0;
-      for (const std::uint8_t* pixel : block) {
-        if (!IsOpaque(pixel[3])) continue;
-        for (int c = 0; c < 3; ++c) sums[c] += pixel[c];
+      for (const platform::Color pixel : block) {
+        if (!IsOpaque(platform::AlphaOf(pixel))) continue;
+        red += platform::RedOf(pixel);
+        green += platform::GreenOf(pixel);
+        blue += platform::BlueOf(pixel);
         ++counted;
       }
-      if (counted == 0) {
-        for (int c = 0; c < 4; ++c) out[c] = 0;
-        continue;
-      }
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(sums[c] / counted);
-      out[3] = 255;
+      out[x] = counted == 0 ? 0
+                            : platform::MakeArgb(255, static_cast<std::uint8_t>(red / counted),
+                                                 static_cast<std::uint8_t>(green / counted),
+                                                 static_cast<std::uint8_t>(blue / counted));
     }
   }
   return mip;

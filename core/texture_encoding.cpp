@@ -70,16 +70,15 @@ CMerlinImage CreateImage(const platform::Bitmap& bitmap, PaletteColorLookup& loo
   constexpr int kStripWidth = 256;
   std::vector<platform::Color> stripColors(static_cast<std::size_t>(std::min(kStripWidth, width)) * rows);
   const platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
-  const std::size_t stride = static_cast<std::size_t>(pixels.Stride());
   for (int left = 0; left < width; left += kStripWidth) {
     const int columns = std::min(kStripWidth, width - left);
     std::vector<CMerlinPixelSpan>* spans = &image.Spans[static_cast<std::size_t>(left)];
     ColumnRuns runs[kStripWidth];
     for (int y = 0; y < height; ++y) {
-      const std::uint8_t* pixel = pixels.Scan0() + static_cast<std::size_t>(y) * stride + 4 * static_cast<std::size_t>(left);
-      for (int c = 0; c < columns; ++c, pixel += 4) {  // blue, green, red, alpha
-        const bool opaque = IsOpaque(pixel[3]);
-        if (opaque) stripColors[c * rows + runs[c].opaqueCount] = platform::MakeArgb(pixel[3], pixel[2], pixel[1], pixel[0]);
+      const platform::Color* pixel = pixels.ColorRow(y).data() + left;
+      for (int c = 0; c < columns; ++c, ++pixel) {
+        const bool opaque = IsOpaque(platform::AlphaOf(*pixel));
+        if (opaque) stripColors[c * rows + runs[c].opaqueCount] = *pixel;
         runs[c].Add(y, opaque, spans[c]);
       }
     }

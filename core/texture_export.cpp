@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <span>
 
 #include "core/palette_file.h"
 #include "core/printable_name.h"
@@ -28,10 +29,10 @@ std::string PngFileName(const CMerlinTexture& texture) {
 // 32-bit ARGB pixel memory being painted from an image's spans, with the image's checks.
 class SpanPainter {
  public:
-  SpanPainter(const CMerlinImage& image, const CMerlinPalette& palette, std::uint8_t* pixels,
-              std::size_t stride)
-      : image_(image), palette_(palette), pixels_(pixels), stride_(stride) {
-    // Every colour as the four bytes it is stored as (blue, green, red, alpha 255).
+  // pixels: the image's rows, one after another.
+  SpanPainter(const CMerlinImage& image, const CMerlinPalette& palette, std::span<platform::Color> pixels)
+      : image_(image), palette_(palette), pixels_(pixels.data()), width_(static_cast<std::size_t>(image.Width)) {
+    // Every colour as it is painted, with alpha 255.
     for (std::size_t i = 0; i < std::min(palette.Colors.size(), stored_.size()); ++i)
       stored_[i] = palette.Colors[i] | 0xFF000000u;
   }
@@ -66,9 +67,8 @@ class SpanPainter {
   }
 
   void PaintSound(std::int32_t x, const CMerlinPixelSpan& span) {
-    std::uint8_t* pixel = PixelAt(x, span.Start);
-    for (std::int64_t y = span.Start; y <= span.End; ++y, pixel += stride_)
-      std::memcpy(pixel, &stored_[image_.Pixels[next_++]], 4);
+    platform::Color* pixel = PixelAt(x, span.Start);
+    for (std::int64_t y = span.Start; y <= span.End; ++y, pixel += width_) *pixel = stored_[image_.Pixels[next_++]];
   }
 
   // Pixel by pixel, so that the first fault of the span is the one reported.
@@ -87,19 +87,19 @@ class SpanPainter {
         throw platform::IndexOutOfRangeException("Column " + std::to_string(x) + " has a span on row " +
                                                  std::to_string(y) + ", outside the image's " +
                                                  std::to_string(image_.Height) + " rows.");
-      std::memcpy(PixelAt(x, y), &stored_[index], 4);
+      *PixelAt(x, y) = stored_[index];
     }
   }
 
-  std::uint8_t* PixelAt(std::int32_t x, std::int64_t y) const {
-    return pixels_ + static_cast<std::size_t>(y) * stride_ + 4 * static_cast<std::size_t>(x);
+  platform::Color* PixelAt(std::int32_t x, std::int64_t y) const {
+    return pixels_ + static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x);
   }
 
   const CMerlinImage& image_;
   const CMerlinPalette& palette_;
-  std::uint8_t* pixels_;
-  std::size_t stride_;
-  std::array<std::uint32_t, CMerlinPalette::EntryCount> stored_{};
+  platform::Color* pixels_;
+  std::size_t width_;
+  std::array<platform::Color, CMerlinPalette::EntryCount> stored_{};
   std::size_t next_ = 0;
 };
 
@@ -120,7 +120,7 @@ std::unique_ptr<platform::Bitmap> CreateBitmap(const CMerlinImage& image, const 
   // Locked in its own format, the new bitmap's zeroed memory is painted in place: a second
   // buffer of the same size would only double the memory that a large image takes.
   platform::BitmapLock pixels = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
-  SpanPainter(image, palette, pixels.Scan0(), static_cast<std::size_t>(pixels.Stride())).PaintAll();
+  SpanPainter(image, palette, pixels.ColorRows()).PaintAll();
   pixels.Unlock();
   return bitmap;
 }

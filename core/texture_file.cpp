@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "platform/codecs.h"
@@ -45,10 +44,10 @@ std::unique_ptr<platform::Bitmap> ToTextureBitmap(const platform::Bitmap& image)
   const platform::BitmapLock from = image.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
   const platform::BitmapLock to = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* in = from.Scan0() + static_cast<std::size_t>(y) * from.Stride();
-    std::uint8_t* out = to.Scan0() + static_cast<std::size_t>(y) * to.Stride();
-    for (int x = 0; x < image.Width(); ++x, in += 4, out += 4)  // blue, green, red, alpha
-      if (in[3] != 0) std::memcpy(out, in, 4);  // a new bitmap is 0 everywhere
+    const std::span<const platform::Color> in = from.ColorRow(y);
+    const std::span<platform::Color> out = to.ColorRow(y);
+    for (std::size_t x = 0; x < in.size(); ++x)
+      if (platform::AlphaOf(in[x]) != 0) out[x] = in[x];  // a new bitmap is 0 everywhere
   }
   return bitmap;
 }

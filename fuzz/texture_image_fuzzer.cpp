@@ -55,10 +55,8 @@ void CheckLoaded(const core::Texture& texture) {
       !IsAcceptedSide(bitmap.Width()) || !IsAcceptedSide(bitmap.Height()))
     std::abort();
   const platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
-  for (std::size_t at = 0; at < pixels.Size(); at += 4) {
-    const std::uint8_t* pixel = pixels.Scan0() + at;
-    if (pixel[3] == 0 && (pixel[0] | pixel[1] | pixel[2]) != 0) std::abort();  // alpha 0 must be all 0
-  }
+  for (const platform::Color pixel : pixels.ColorRows())
+    if (platform::AlphaOf(pixel) == 0 && pixel != 0) std::abort();  // alpha 0 must be all 0
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "palette-generator/square_image.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <span>
 
 #include "platform/errors.h"
 
@@ -24,18 +25,15 @@ std::int64_t SquareSide(std::int64_t total) {
 
 void LayOutColumnByColumn(const std::vector<const Bitmap*>& bitmaps, Bitmap& square) {
   BitmapLock target = square.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
-  const auto side = static_cast<std::uint64_t>(square.Width());
-  std::uint64_t position = 0;
+  // Each bitmap, column by column, fills the next pixels of the square in row order.
+  const std::span<platform::Color> to = target.ColorRows();
+  std::size_t position = 0;
   for (const Bitmap* bitmap : bitmaps) {
     BitmapLock source = bitmap->LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
-    for (int x = 0; x < bitmap->Width(); ++x) {
-      const std::uint8_t* from = source.Scan0() + 4 * static_cast<std::size_t>(x);
-      for (int y = 0; y < bitmap->Height(); ++y, ++position, from += source.Stride()) {
-        std::uint8_t* to = target.Scan0() + (position / side) * static_cast<std::uint64_t>(target.Stride()) +
-                           4 * (position % side);
-        std::memcpy(to, from, 4);
-      }
-    }
+    const std::span<const platform::Color> from = source.ColorRows();
+    const auto width = static_cast<std::size_t>(bitmap->Width());
+    for (std::size_t x = 0; x < width; ++x)
+      for (std::size_t at = x; at < from.size(); at += width, ++position) to[position] = from[at];
   }
 }
 

@@ -22,69 +22,55 @@ constexpr Color kSystemColors[16] = {
 std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
 std::uint8_t Expand6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
 
-void StoreBgra(std::uint8_t* out, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
-  out[0] = b;
-  out[1] = g;
-  out[2] = r;
-  out[3] = a;
-}
-
-void StoreColor(std::uint8_t* out, Color c) {
-  StoreBgra(out, BlueOf(c), GreenOf(c), RedOf(c), AlphaOf(c));
-}
-
 std::uint16_t Load16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-// Converts one row of the bitmap's own format into 32-bit ARGB (blue, green, red, alpha).
+// Converts one row of the bitmap's own format into 32-bit ARGB colours, one for each pixel of out.
 void RowToArgb(PixelFormat format, const std::vector<Color>& palette, const std::uint8_t* in,
-               std::uint8_t* out, int width) {
+               std::span<Color> out) {
   auto paletteColor = [&](unsigned index) {
     return index < palette.size() ? palette[index] : Colors::Black;
   };
-  for (int x = 0; x < width; ++x, out += 4) {
+  for (std::size_t x = 0; x < out.size(); ++x) {
     switch (format) {
-      case PixelFormat32bppARGB:
-        std::memcpy(out, in + 4 * x, 4);
-        break;
       case PixelFormat32bppRGB:
-        StoreBgra(out, in[4 * x], in[4 * x + 1], in[4 * x + 2], 255);
+        out[x] = MakeArgb(255, in[4 * x + 2], in[4 * x + 1], in[4 * x]);
         break;
       case PixelFormat24bppRGB:
-        StoreBgra(out, in[3 * x], in[3 * x + 1], in[3 * x + 2], 255);
+        out[x] = MakeArgb(255, in[3 * x + 2], in[3 * x + 1], in[3 * x]);
         break;
       case PixelFormat48bppRGB: {
         const std::uint8_t* p = in + 6 * x;
-        StoreBgra(out, p[1], p[3], p[5], 255);  // high bytes of little-endian 16-bit samples
+        out[x] = MakeArgb(255, p[5], p[3], p[1]);  // high bytes of little-endian 16-bit samples
         break;
       }
       case PixelFormat64bppARGB: {
         const std::uint8_t* p = in + 8 * x;
-        StoreBgra(out, p[1], p[3], p[5], p[7]);
+        out[x] = MakeArgb(p[7], p[5], p[3], p[1]);
         break;
       }
       case PixelFormat16bppRGB565: {
         const unsigned v = Load16(in + 2 * x);
-        StoreBgra(out, Expand5(v & 31), Expand6((v >> 5) & 63), Expand5(v >> 11), 255);
+        out[x] = MakeArgb(255, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31));
         break;
       }
       case PixelFormat16bppRGB555:
       case PixelFormat16bppARGB1555: {
         const unsigned v = Load16(in + 2 * x);
         const bool opaque = format == PixelFormat16bppRGB555 || (v & 0x8000) != 0;
-        StoreBgra(out, Expand5(v & 31), Expand5((v >> 5) & 31), Expand5((v >> 10) & 31),
-                  opaque ? 255 : 0);
+        out[x] = MakeArgb(opaque ? 255 : 0, Expand5((v >> 10) & 31), Expand5((v >> 5) & 31),
+                          Expand5(v & 31));
         break;
       }
       case PixelFormat8bppIndexed:
-        StoreColor(out, paletteColor(in[x]));
+        out[x] = paletteColor(in[x]);
         break;
       case PixelFormat4bppIndexed:
-        StoreColor(out, paletteColor((x % 2 == 0) ? in[x / 2] >> 4 : in[x / 2] & 15));
+        out[x] = paletteColor((x % 2 == 0) ? in[x / 2] >> 4 : in[x / 2] & 15);
         break;
       case PixelFormat1bppIndexed:
-        StoreColor(out, paletteColor((in[x / 8] >> (7 - x % 8)) & 1));
+        out[x] = paletteColor((in[x / 8] >> (7 - x % 8)) & 1);
         break;
       default:
         ThrowInvalidParameter();
@@ -163,13 +149,14 @@ BitmapLock::BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat for
     scan0_ = bitmap.pixels_.data();
   } else {
     // Only reading as 32-bit ARGB reaches here (checked by Bitmap::LockBits).
+    const auto width = static_cast<std::size_t>(bitmap.width_);
     stride_ = 4 * bitmap.width_;
-    converted_.resize(static_cast<std::size_t>(stride_) * bitmap.height_);
+    converted_.resize(width * static_cast<std::size_t>(bitmap.height_));
     for (int y = 0; y < bitmap.height_; ++y)
       RowToArgb(bitmap.format_, bitmap.palette_,
                 bitmap.pixels_.data() + static_cast<std::size_t>(y) * bitmap.stride_,
-                converted_.data() + static_cast<std::size_t>(y) * stride_, bitmap.width_);
-    scan0_ = converted_.data();
+                std::span(converted_).subspan(static_cast<std::size_t>(y) * width, width));
+    scan0_ = reinterpret_cast<std::uint8_t*>(converted_.data());
   }
   bitmap.locked_ = true;
 }
@@ -181,7 +168,7 @@ BitmapLock::BitmapLock(BitmapLock&& other) noexcept
       stride_(other.stride_),
       scan0_(other.scan0_),
       converted_(std::move(other.converted_)) {
-  if (!converted_.empty()) scan0_ = converted_.data();
+  if (!converted_.empty()) scan0_ = reinterpret_cast<std::uint8_t*>(converted_.data());
   other.bitmap_ = nullptr;
 }
 
@@ -190,6 +177,10 @@ BitmapLock::~BitmapLock() { Unlock(); }
 int BitmapLock::Width() const { return bitmap_ ? bitmap_->width_ : 0; }
 int BitmapLock::Height() const { return bitmap_ ? bitmap_->height_ : 0; }
 std::size_t BitmapLock::Size() const { return static_cast<std::size_t>(stride_) * Height(); }
+
+void BitmapLock::ThrowNotArgb() const {
+  throw ImagingException("Only a lock in 32-bit ARGB can be read as colours.");
+}
 
 void BitmapLock::Unlock() {
   if (!bitmap_) return;
@@ -204,9 +195,7 @@ Graphics::Graphics(Bitmap& target) : target_(target) {
 
 void Graphics::Clear(Color color) {
   BitmapLock pixels = target_.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
-  std::uint8_t bgra[4];
-  StoreColor(bgra, color);
-  for (std::size_t i = 0; i < pixels.Size(); i += 4) std::memcpy(pixels.Scan0() + i, bgra, 4);
+  std::ranges::fill(pixels.ColorRows(), color);
 }
 
 namespace {
@@ -236,8 +225,8 @@ void Graphics::DrawImage(const Bitmap& image, int x, int y) {
   const int x1 = std::min(target_.Width(), x + image.Width());
   const int y1 = std::min(target_.Height(), y + image.Height());
   for (int ty = y0; ty < y1; ++ty) {
-    const std::uint8_t* in = from.Scan0() + static_cast<std::size_t>(ty - y) * from.Stride();
-    std::uint8_t* out = to.Scan0() + static_cast<std::size_t>(ty) * to.Stride();
+    const std::uint8_t* in = from.Row(ty - y);
+    std::uint8_t* out = to.Row(ty);
     for (int tx = x0; tx < x1; ++tx) BlendOver(in + 4 * (tx - x), out + 4 * tx);
   }
 }

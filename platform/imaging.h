@@ -3,6 +3,8 @@
 // saving image files live in codecs.h.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -67,6 +69,10 @@ enum class ImageLockMode { ReadOnly = 1, WriteOnly = 2, ReadWrite = 3 };
 
 class Bitmap;
 
+// A locked 32-bit ARGB pixel is the bytes blue, green, red, alpha: one Color in the memory of a
+// little-endian host, which lets colour rows view the bytes in place.
+static_assert(std::endian::native == std::endian::little);
+
 // Pixels of a whole bitmap, locked in a requested format until Unlock() or destruction. Rows
 // run from the top, Stride() bytes apart. In the bitmap's own format they are the bitmap's
 // memory, and writes change the bitmap at once. In another format (only reading as 32-bit ARGB
@@ -79,6 +85,23 @@ class BitmapLock {
 
   std::uint8_t* Scan0() const { return scan0_; }
   int Stride() const { return stride_; }
+  // The bytes of row y (0 at the top) in the locked format.
+  std::uint8_t* Row(int y) const {
+    return scan0_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_);
+  }
+  // Row y of a 32-bit ARGB lock as Width() colours. A lock in another format has no such view:
+  // asking is an ImagingException, one compare a row, where an assert would read wrong colours
+  // in a release build.
+  std::span<Color> ColorRow(int y) const {
+    RequireArgb();
+    return {reinterpret_cast<Color*>(Row(y)), static_cast<std::size_t>(stride_) / sizeof(Color)};  // no padding
+  }
+  // Every row of a 32-bit ARGB lock, one after another: such rows need no padding, so this is
+  // Width() * Height() colours. A lock in another format is an ImagingException.
+  std::span<Color> ColorRows() const {
+    RequireArgb();
+    return {reinterpret_cast<Color*>(scan0_), Size() / sizeof(Color)};
+  }
   int Width() const;
   int Height() const;
   PixelFormat Format() const { return format_; }
@@ -90,13 +113,19 @@ class BitmapLock {
  private:
   friend class Bitmap;
   BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat format);
+  void RequireArgb() const {
+    if (format_ != PixelFormat32bppARGB) ThrowNotArgb();
+  }
+  [[noreturn]] void ThrowNotArgb() const;
 
   const Bitmap* bitmap_;
   ImageLockMode mode_;
   PixelFormat format_;
   int stride_ = 0;
   std::uint8_t* scan0_ = nullptr;
-  std::vector<std::uint8_t> converted_;  // empty when the bitmap's own memory is locked
+  // Empty when the bitmap's own memory is locked. Held as colours, so that a Color view of the
+  // copy reads Color objects; the bitmap's own memory comes untyped from the allocator.
+  std::vector<Color> converted_;
 };
 
 class Bitmap {

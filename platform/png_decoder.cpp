@@ -222,7 +222,7 @@ void CheckImageDataCanFill(std::span<const std::uint8_t> bytes, const PngHeader&
 int HighestIndex(const BitmapLock& pixels) {
   std::uint8_t highest = 0;
   for (int y = 0; y < pixels.Height(); ++y) {
-    const std::uint8_t* row = pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride();
+    const std::uint8_t* row = pixels.Row(y);
     highest = std::max(highest, *std::max_element(row, row + pixels.Width()));
   }
   return highest;

@@ -57,7 +57,7 @@ bool WriteRgbaPng(png_structp png, png_infop info, PngWriteContext* context, con
   png_write_info(png, info);
   png_set_bgr(png);  // the locked rows hold blue, green, red, alpha
   for (int y = 0; y < pixels->Height(); ++y)
-    png_write_row(png, pixels->Scan0() + static_cast<std::size_t>(y) * pixels->Stride());
+    png_write_row(png, pixels->Row(y));
   png_write_end(png, info);
   return true;
 }

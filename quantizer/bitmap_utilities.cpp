@@ -91,12 +91,11 @@ bool GrabPixels(const platform::Bitmap& source, std::span<std::uint32_t> pixels,
       source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
   std::size_t i = 0;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = lock.Scan0() + static_cast<std::size_t>(y) * lock.Stride();
+    const std::span<const Color> row = lock.ColorRow(y);
     for (int x = 0; x < width; ++x, ++i) {
-      const std::uint8_t* bgra = row + 4 * static_cast<std::size_t>(x);
-      std::uint8_t alpha = bgra[3];
-      Color color = platform::MakeArgb(alpha, bgra[2], bgra[1], bgra[0]);
-      const Color opaqueless = platform::MakeArgb(0, bgra[2], bgra[1], bgra[0]);
+      Color color = row[static_cast<std::size_t>(x)];
+      std::uint8_t alpha = AlphaOf(color);
+      const Color opaqueless = color & 0x00FFFFFF;
       if (transparentPaletteIndex >= 0 && transparentColor == opaqueless) {
         alpha = 0;
         color = opaqueless;
@@ -165,7 +164,7 @@ std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::B
   platform::BitmapLock lock = result->LockBits(platform::ImageLockMode::WriteOnly, result->Format());
   std::size_t i = 0;
   for (int y = 0; y < result->Height(); ++y) {
-    std::uint8_t* row = lock.Scan0() + static_cast<std::size_t>(y) * lock.Stride();
+    std::uint8_t* row = lock.Row(y);
     for (int x = 0; x < result->Width(); ++x, ++i)
       WriteIndex(row, x, bitsPerPixel, static_cast<std::uint8_t>(indices[i]));
   }
@@ -196,7 +195,7 @@ std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::B
   platform::BitmapLock lock = result->LockBits(platform::ImageLockMode::WriteOnly, wider);
   std::size_t i = 0;
   for (int y = 0; y < result->Height(); ++y) {
-    std::uint8_t* out = lock.Scan0() + static_cast<std::size_t>(y) * lock.Stride();
+    std::uint8_t* out = lock.Row(y);
     for (int x = 0; x < result->Width(); ++x, ++i) {
       const auto value = static_cast<std::uint32_t>(indices[i]);
       for (int b = 0; b < valueBytes; ++b) *out++ = static_cast<std::uint8_t>(value >> (8 * b));

@@ -1,13 +1,8 @@
 #include "quantizer/source_pixels.h"
 
-#include <bit>
-
 #include "quantizer/bitmap_utilities.h"
 
 namespace quantizer {
-
-// A 32-bit ARGB pixel is stored as the bytes blue, green, red, alpha: one ARGB value in memory.
-static_assert(std::endian::native == std::endian::little);
 
 SourcePixels::SourcePixels(const platform::Bitmap& source, int maxColors,
                            std::uint8_t alphaThreshold, platform::Color& transparentColor,
@@ -15,9 +10,8 @@ SourcePixels::SourcePixels(const platform::Bitmap& source, int maxColors,
   const auto count =
       static_cast<std::size_t>(source.Width()) * static_cast<std::size_t>(source.Height());
   if (BitmapUtilities::GrabsUnchanged(source, maxColors)) {
-    // Rows of 32-bit pixels need no padding, so the locked memory is one run of values.
     lock_.emplace(source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB));
-    values_ = {reinterpret_cast<const std::uint32_t*>(lock_->Scan0()), count};
+    values_ = lock_->ColorRows();
     BitmapUtilities::FindTransparency(values_, semiTransparentCount_, transparentColor,
                                       transparentPixelIndex, alphaThreshold);
     return;

@@ -158,12 +158,8 @@ inline void WriteTexturePng(const std::string& path, int side) {
     platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
-        std::uint8_t* pixel = pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride() + 4 * x;
         const unsigned value = static_cast<unsigned>(x * 2654435761u ^ y * 40503u);
-        pixel[0] = static_cast<std::uint8_t>(value);
-        pixel[1] = static_cast<std::uint8_t>(value >> 8);
-        pixel[2] = static_cast<std::uint8_t>(value >> 16);
-        pixel[3] = (x + y) % 5 == 0 ? 0 : 255;
+        pixels.ColorRow(y)[static_cast<std::size_t>(x)] = ((x + y) % 5 == 0 ? 0 : 0xFF000000u) | (value & 0xFFFFFF);
       }
   }
   platform::SavePng(bitmap, path);

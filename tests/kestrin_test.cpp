@@ -120,11 +120,7 @@ Image DecodePng(const std::string& path) {
   const std::unique_ptr<Bitmap> bitmap = platform::DecodeImage(ReadFileBytes(path));
   Image image{bitmap->Width(), bitmap->Height(), {}};
   BitmapLock lock = bitmap->LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      const std::uint8_t* p = lock.Scan0() + static_cast<std::ptrdiff_t>(y) * lock.Stride() + 4 * x;
-      image.pixels.push_back(MakeArgb(p[3], p[2], p[1], p[0]));
-    }
+  image.pixels.assign(lock.ColorRows().begin(), lock.ColorRows().end());
   return image;
 }
 

@@ -45,14 +45,8 @@ std::unique_ptr<Bitmap> Paint(int width, int height, const Painter& painter) {
   auto bitmap = std::make_unique<Bitmap>(width, height, platform::PixelFormat32bppARGB);
   platform::BitmapLock pixels = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride();
-    for (int x = 0; x < width; ++x) {
-      const Color c = painter(x, y);
-      row[4 * x] = platform::BlueOf(c);
-      row[4 * x + 1] = platform::GreenOf(c);
-      row[4 * x + 2] = platform::RedOf(c);
-      row[4 * x + 3] = platform::AlphaOf(c);
-    }
+    const std::span<Color> row = pixels.ColorRow(y);
+    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = painter(x, y);
   }
   return bitmap;
 }

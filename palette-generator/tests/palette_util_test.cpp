@@ -24,8 +24,7 @@ using platform::PixelFormat32bppARGB;
 
 Color PixelAt(const Bitmap& bitmap, int x, int y) {
   BitmapLock lock = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
-  const std::uint8_t* p = lock.Scan0() + static_cast<std::ptrdiff_t>(y) * lock.Stride() + 4 * x;
-  return MakeArgb(p[3], p[2], p[1], p[0]);
+  return lock.ColorRow(y)[static_cast<std::size_t>(x)];
 }
 
 // Every pixel tells where it came from: red is the bitmap's number, green x, blue y. Alpha
@@ -34,13 +33,10 @@ std::unique_ptr<Bitmap> MarkedBitmap(int number, int width, int height) {
   auto bitmap = std::make_unique<Bitmap>(width, height, PixelFormat32bppARGB);
   BitmapLock lock = bitmap->LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = lock.Scan0() + static_cast<std::ptrdiff_t>(y) * lock.Stride() + 4 * x;
-      p[0] = static_cast<std::uint8_t>(y);
-      p[1] = static_cast<std::uint8_t>(x);
-      p[2] = static_cast<std::uint8_t>(number + 1);
-      p[3] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
-    }
+    for (int x = 0; x < width; ++x)
+      lock.ColorRow(y)[static_cast<std::size_t>(x)] =
+          MakeArgb(static_cast<std::uint8_t>((x * 37 + y * 11) % 256), static_cast<std::uint8_t>(number + 1),
+                   static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
   return bitmap;
 }
 

@@ -34,13 +34,7 @@ std::unique_ptr<Bitmap> DecodeFile(const std::string& path) { return DecodeImage
 
 std::vector<Color> ArgbPixels(Bitmap& bitmap) {
   BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
-  std::vector<Color> colors;
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint8_t* p = pixels.Scan0() + y * pixels.Stride() + 4 * x;
-      colors.push_back(MakeArgb(p[3], p[2], p[1], p[0]));
-    }
-  return colors;
+  return {pixels.ColorRows().begin(), pixels.ColorRows().end()};
 }
 
 Color PixelAt(Bitmap& bitmap, int x, int y) { return ArgbPixels(bitmap)[y * bitmap.Width() + x]; }
@@ -51,7 +45,7 @@ Bytes OwnPixelBytes(Bitmap& bitmap) {
   const int rowBytes = bitmap.Width() * GetPixelFormatSize(bitmap.Format()) / 8;
   Bytes bytes;
   for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* row = pixels.Scan0() + y * pixels.Stride();
+    const std::uint8_t* row = pixels.Row(y);
     bytes.insert(bytes.end(), row, row + rowBytes);
   }
   return bytes;
@@ -294,7 +288,7 @@ TEST_P(WideSampleTest, KeepsFullSixteenBitSamples) {
   BitmapLock pixels = bitmap->LockBits(ImageLockMode::ReadOnly, bitmap->Format());
   const int bytesPerPixel = GetPixelFormatSize(bitmap->Format()) / 8;
   ASSERT_EQ(static_cast<std::size_t>(bytesPerPixel), 2 * c.samples.size());
-  const std::uint8_t* p = pixels.Scan0() + c.y * pixels.Stride() + c.x * bytesPerPixel;
+  const std::uint8_t* p = pixels.Row(c.y) + c.x * bytesPerPixel;
   for (std::size_t i = 0; i < c.samples.size(); ++i)
     EXPECT_EQ(p[2 * i] | p[2 * i + 1] << 8, c.samples[i]) << "sample " << i;
 }
@@ -556,13 +550,10 @@ std::unique_ptr<Bitmap> AllAlphasArgb() {
   auto bitmap = std::make_unique<Bitmap>(256, 3, PixelFormat32bppARGB);
   BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 256; ++x) {
-      std::uint8_t* p = pixels.Scan0() + y * pixels.Stride() + 4 * x;
-      p[0] = static_cast<std::uint8_t>(x * 7 + y);
-      p[1] = static_cast<std::uint8_t>(255 - x);
-      p[2] = static_cast<std::uint8_t>(x ^ (y * 85));
-      p[3] = static_cast<std::uint8_t>(y == 1 ? 255 - x : x);
-    }
+    for (int x = 0; x < 256; ++x)
+      pixels.ColorRow(y)[static_cast<std::size_t>(x)] =
+          MakeArgb(static_cast<std::uint8_t>(y == 1 ? 255 - x : x), static_cast<std::uint8_t>(x ^ (y * 85)),
+                   static_cast<std::uint8_t>(255 - x), static_cast<std::uint8_t>(x * 7 + y));
   return bitmap;
 }
 
@@ -570,7 +561,7 @@ std::unique_ptr<Bitmap> Rgb24() {
   auto bitmap = std::make_unique<Bitmap>(5, 3, PixelFormat24bppRGB);
   BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, PixelFormat24bppRGB);
   for (int y = 0; y < 3; ++y)
-    for (int i = 0; i < 15; ++i) pixels.Scan0()[y * pixels.Stride() + i] = static_cast<std::uint8_t>(y * 40 + i * 13);
+    for (int i = 0; i < 15; ++i) pixels.Row(y)[i] = static_cast<std::uint8_t>(y * 40 + i * 13);
   return bitmap;
 }
 
@@ -580,7 +571,7 @@ std::unique_ptr<Bitmap> Indexed8WithTranslucentEntries() {
   bitmap->SetPalette(palette);
   BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, PixelFormat8bppIndexed);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) pixels.Scan0()[y * pixels.Stride() + x] = static_cast<std::uint8_t>((x + y) % 3);
+    for (int x = 0; x < 4; ++x) pixels.Row(y)[x] = static_cast<std::uint8_t>((x + y) % 3);
   return bitmap;
 }
 

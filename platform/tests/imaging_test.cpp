@@ -12,8 +12,57 @@ namespace {
 
 Color PixelAt(Bitmap& bitmap, int x, int y) {
   BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
-  const std::uint8_t* p = pixels.Scan0() + y * pixels.Stride() + 4 * x;
-  return MakeArgb(p[3], p[2], p[1], p[0]);
+  return pixels.ColorRow(y)[static_cast<std::size_t>(x)];
+}
+
+// A 2 x 3 drawing whose rows and channels all differ, so that a wrong row, column or byte order
+// shows.
+constexpr Color kDrawn[3][2] = {
+    {0xFF102030, 0x80405060},
+    {0x00708090, 0x01A0B0C0},
+    {0x7FD0E0F0, 0xFE0A0B0C},
+};
+
+TEST(BitmapLockTest, ColorRowsOfTheOwnFormatAreTheBytesBlueGreenRedAlpha) {
+  Bitmap bitmap(2, 3, PixelFormat32bppARGB);
+  {
+    BitmapLock pixels = bitmap.LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 2; ++x) pixels.ColorRow(y)[static_cast<std::size_t>(x)] = kDrawn[y][x];
+  }
+  const BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
+  for (int y = 0; y < 3; ++y) {
+    ASSERT_EQ(pixels.ColorRow(y).size(), 2u);
+    for (int x = 0; x < 2; ++x) {
+      const Color c = kDrawn[y][x];
+      const std::uint8_t* p = pixels.Row(y) + 4 * x;
+      EXPECT_EQ(std::vector<std::uint8_t>(p, p + 4),
+                (std::vector<std::uint8_t>{BlueOf(c), GreenOf(c), RedOf(c), AlphaOf(c)}))
+          << "x " << x << ", y " << y;
+    }
+  }
+  EXPECT_EQ(std::vector<Color>(pixels.ColorRows().begin(), pixels.ColorRows().end()),
+            (std::vector<Color>{kDrawn[0][0], kDrawn[0][1], kDrawn[1][0], kDrawn[1][1], kDrawn[2][0], kDrawn[2][1]}));
+}
+
+TEST(BitmapLockTest, ColorRowsReadAConvertedCopyAndRefuseOtherFormats) {
+  Bitmap bitmap(2, 3, PixelFormat24bppRGB);  // 6 bytes of pixels and 2 of padding a row
+  {
+    BitmapLock pixels = bitmap.LockBits(ImageLockMode::WriteOnly, PixelFormat24bppRGB);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 2; ++x) {
+        std::uint8_t* p = pixels.Row(y) + 3 * x;
+        p[0] = BlueOf(kDrawn[y][x]);
+        p[1] = GreenOf(kDrawn[y][x]);
+        p[2] = RedOf(kDrawn[y][x]);
+      }
+    EXPECT_THROW(pixels.ColorRow(0), ImagingException);
+  }
+  const BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(pixels.ColorRow(y)[static_cast<std::size_t>(x)], kDrawn[y][x] | 0xFF000000) << "x " << x << ", y " << y;
+  EXPECT_EQ(pixels.ColorRows().size(), 6u);
 }
 
 TEST(BitmapTest, NewBitmapIsZeroedWithTheStrideOfItsFormat) {

@@ -153,7 +153,7 @@ TEST(QuantizePaletteTest, ReadsIndexedSourcesThroughTheirPalette) {
         source->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat8bppIndexed);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
-        lock.Scan0()[y * lock.Stride() + x] = static_cast<std::uint8_t>(Mix(y * 16 + x) % 40);
+        lock.Row(y)[x] = static_cast<std::uint8_t>(Mix(y * 16 + x) % 40);
   }
   source->SetPropertyItem(
       {platform::PropertyTagIndexTransparent, platform::PropertyTagTypeByte, {2}});

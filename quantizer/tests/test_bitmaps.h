@@ -16,7 +16,7 @@ using test_support::MakeArgbBitmap;
 // The bytes of one row of a bitmap in its own format.
 inline std::vector<std::uint8_t> RowBytes(platform::Bitmap& bitmap, int y) {
   platform::BitmapLock lock = bitmap.LockBits(platform::ImageLockMode::ReadOnly, bitmap.Format());
-  const std::uint8_t* row = lock.Scan0() + y * lock.Stride();
+  const std::uint8_t* row = lock.Row(y);
   return {row, row + lock.Stride()};
 }
 
