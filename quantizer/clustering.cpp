@@ -223,6 +223,65 @@ bool OutOfReach(const LiveBins::Bounds& block, const Pnnbin& bin, const CostWeig
   return leastCost >= bestCost;
 }
 
+// Find_nn over the live bins as laid out for the search; bin is the one at position.
+void FindPartner(const PnnQuantizer& quantizer, const LiveBins& live, Pnnbin& bin, int position) {
+  // Rows of the YUV table that enter the cost: all three for bins whose noise entry is low,
+  // else the chroma rows, or none while the green weight is below the luma one.
+  int startRow = 0;
+  if (BlueNoise::NoiseAboveLumaLimit(position))
+    startRow =
+        static_cast<double>(PnnQuantizer::YuvCoefficients[0][1]) > quantizer.GreenWeight ? 3 : 1;
+  if (quantizer.HasSemiTransparency) startRow = 1;
+  const CostWeights weights{quantizer.AlphaWeight,
+                            quantizer.RedWeight,
+                            quantizer.GreenWeight,
+                            quantizer.BlueWeight,
+                            quantizer.MixRatio,
+                            quantizer.HasSemiTransparency,
+                            startRow};
+  const bool byBlocks = live.BoundsHold() && CostGrowsWithDifferences(weights);
+
+  const auto positions = live.Positions();
+  const auto counts = live.Counts();
+  const auto alphas = live.Alphas();
+  const auto reds = live.Reds();
+  const auto greens = live.Greens();
+  const auto blues = live.Blues();
+  double bestCost = 1e100;
+  int partner = 0;
+  const int slots = live.Slots();
+  for (int slot = live.SlotOf(position) + 1; slot < slots;) {
+    // Skipping a group or block whose every bin would be passed over leaves the search as it
+    // was: the best cost only falls as the search goes on.
+    if (byBlocks && slot % LiveBins::kGroupSize == 0 &&
+        OutOfReach(live.GroupBounds(slot / LiveBins::kGroupSize), bin, weights, bestCost)) {
+      slot = std::min(slots, slot + LiveBins::kGroupSize);
+      continue;
+    }
+    const int blockEnd = std::min(slots, (slot / LiveBins::kBlockSize + 1) * LiveBins::kBlockSize);
+    if (byBlocks && slot % LiveBins::kBlockSize == 0 &&
+        OutOfReach(live.BlockBounds(slot / LiveBins::kBlockSize), bin, weights, bestCost)) {
+      slot = blockEnd;
+      continue;
+    }
+    for (; slot < blockEnd; ++slot) {
+      const auto s = static_cast<std::size_t>(slot);
+      if (positions[s] < 0) continue;
+      const double pairWeight = static_cast<double>(PairWeight(bin.Count, counts[s]));
+      // Passed over on the pair weight alone, even where its full cost would be lower.
+      if (pairWeight >= bestCost) continue;
+      const double cost = MergeCost(weights, pairWeight, alphas[s] - bin.Alpha, reds[s] - bin.Red,
+                                    greens[s] - bin.Green, blues[s] - bin.Blue, bestCost);
+      if (!(cost < bestCost)) continue;
+      bestCost = cost;
+      partner = positions[s];
+    }
+  }
+  // The last live bin has no candidate: infinite error, and it is merged only as a partner.
+  bin.Error = partner == 0 ? std::numeric_limits<float>::infinity() : static_cast<float>(bestCost);
+  bin.Nearest = partner;
+}
+
 }  // namespace
 
 PnnQuantizer::QuanFn PnnQuantizer::GetQuanFn(int count, std::int16_t rate) {
@@ -276,7 +335,7 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
   LiveBins live(std::span<const Pnnbin>(bins.data(), static_cast<std::size_t>(occupied)), 0);
   MergeHeap heap(bins, occupied);
   for (int p = 0; p < occupied; ++p) {
-    FindPartner(live, bins[static_cast<std::size_t>(p)], p);
+    FindPartner(*this, live, bins[static_cast<std::size_t>(p)], p);
     heap.Push(p);
   }
 
@@ -294,7 +353,7 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
     } else if (bin.MergeStamp == Pnnbin::MergedAway) {
       heap.RemoveTop();
     } else {
-      FindPartner(live, bin, top);
+      FindPartner(*this, live, bin, top);
       bin.SearchStamp = merges;
       heap.SinkTop();
     }
@@ -327,59 +386,7 @@ void PnnQuantizer::Pnnquan(std::span<const std::uint32_t> pixels, std::vector<Co
 }
 
 void PnnQuantizer::Find_nn(std::span<Pnnbin> bins, int position) const {
-  FindPartner(LiveBins(bins, position), At(bins, position), position);
-}
-
-void PnnQuantizer::FindPartner(const LiveBins& live, Pnnbin& bin, int position) const {
-  // Rows of the YUV table that enter the cost: all three for bins whose noise entry is low,
-  // else the chroma rows, or none while the green weight is below the luma one.
-  int startRow = 0;
-  if (BlueNoise::NoiseAboveLumaLimit(position))
-    startRow = static_cast<double>(YuvCoefficients[0][1]) > GreenWeight ? 3 : 1;
-  if (HasSemiTransparency) startRow = 1;
-  const CostWeights weights{AlphaWeight, RedWeight, GreenWeight,        BlueWeight,
-                            MixRatio,    HasSemiTransparency, startRow};
-  const bool byBlocks = live.BoundsHold() && CostGrowsWithDifferences(weights);
-
-  const auto positions = live.Positions();
-  const auto counts = live.Counts();
-  const auto alphas = live.Alphas();
-  const auto reds = live.Reds();
-  const auto greens = live.Greens();
-  const auto blues = live.Blues();
-  double bestCost = 1e100;
-  int partner = 0;
-  const int slots = live.Slots();
-  for (int slot = live.SlotOf(position) + 1; slot < slots;) {
-    // Skipping a group or block whose every bin would be passed over leaves the search as it
-    // was: the best cost only falls as the search goes on.
-    if (byBlocks && slot % LiveBins::kGroupSize == 0 &&
-        OutOfReach(live.GroupBounds(slot / LiveBins::kGroupSize), bin, weights, bestCost)) {
-      slot = std::min(slots, slot + LiveBins::kGroupSize);
-      continue;
-    }
-    const int blockEnd = std::min(slots, (slot / LiveBins::kBlockSize + 1) * LiveBins::kBlockSize);
-    if (byBlocks && slot % LiveBins::kBlockSize == 0 &&
-        OutOfReach(live.BlockBounds(slot / LiveBins::kBlockSize), bin, weights, bestCost)) {
-      slot = blockEnd;
-      continue;
-    }
-    for (; slot < blockEnd; ++slot) {
-      const auto s = static_cast<std::size_t>(slot);
-      if (positions[s] < 0) continue;
-      const double pairWeight = static_cast<double>(PairWeight(bin.Count, counts[s]));
-      // Passed over on the pair weight alone, even where its full cost would be lower.
-      if (pairWeight >= bestCost) continue;
-      const double cost = MergeCost(weights, pairWeight, alphas[s] - bin.Alpha, reds[s] - bin.Red,
-                                    greens[s] - bin.Green, blues[s] - bin.Blue, bestCost);
-      if (!(cost < bestCost)) continue;
-      bestCost = cost;
-      partner = positions[s];
-    }
-  }
-  // The last live bin has no candidate: infinite error, and it is merged only as a partner.
-  bin.Error = partner == 0 ? std::numeric_limits<float>::infinity() : static_cast<float>(bestCost);
-  bin.Nearest = partner;
+  FindPartner(*this, LiveBins(bins, position), At(bins, position), position);
 }
 
 }  // namespace quantizer

@@ -1,4 +1,6 @@
 // Colour matching: turning a 32-bit colour into an index of the quantizer's palette.
+#include "quantizer/matching.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -86,29 +88,30 @@ MatchCache::Candidates Decide(const Record& record, std::size_t paletteSize) {
           record[kBestError + evenSlot] < errorLimit, record[kBestError + oddSlot] < errorLimit};
 }
 
+// The full search for pixel with the given weights, a transparent pixel standing for
+// TransparentColor.
+std::uint16_t SearchNearest(PnnQuantizer& quantizer, std::span<const Color> palette,
+                            std::uint32_t pixel, const SearchWeights& weights) {
+  const Color color =
+      AlphaOf(pixel) <= quantizer.AlphaThreshold ? quantizer.TransparentColor : pixel;
+  return quantizer.NearestSearch.Nearest(palette, color, weights);
+}
+
+// The two-candidate search's decision for pixel with the given weights.
+MatchCache::Candidates DecideCandidates(const PnnQuantizer& quantizer,
+                                        std::span<const Color> palette, std::uint32_t pixel,
+                                        const SearchWeights& weights) {
+  return Decide(SearchCandidates(palette, pixel, weights, quantizer.HasSemiTransparency),
+                palette.size());
+}
+
 }  // namespace
-
-std::uint16_t PnnQuantizer::SearchNearest(std::span<const Color> palette, std::uint32_t pixel,
-                                          const SearchWeights& weights) {
-  const Color color = AlphaOf(pixel) <= AlphaThreshold ? TransparentColor : pixel;
-  return nearestSearch_.Nearest(palette, color, weights);
-}
-
-MatchCache::Candidates PnnQuantizer::DecideCandidates(std::span<const Color> palette,
-                                                     std::uint32_t pixel,
-                                                     const SearchWeights& weights) const {
-  return Decide(SearchCandidates(palette, pixel, weights, HasSemiTransparency), palette.size());
-}
-
-std::array<SearchWeights, 2> PnnQuantizer::WeightSets() const {
-  return {LumaWeights(*this), OwnWeights(*this)};
-}
 
 std::uint16_t PnnQuantizer::NearestColorIndex(std::span<const Color> palette, std::uint32_t pixel,
                                               std::int32_t position) {
   if (const std::optional<std::uint16_t> cached = Cache.Find(pixel).nearest()) return *cached;
 
-  const std::uint16_t chosen = SearchNearest(palette, pixel, WeightsAt(*this, position));
+  const std::uint16_t chosen = SearchNearest(*this, palette, pixel, WeightsAt(*this, position));
   Cache.StoreNearest(pixel, chosen);
   return chosen;
 }
@@ -119,7 +122,7 @@ std::uint16_t PnnQuantizer::ClosestColorIndex(std::span<const Color> palette, st
 
   std::optional<MatchCache::Candidates> candidates = Cache.Find(pixel).candidates();
   if (!candidates) {
-    candidates = DecideCandidates(palette, pixel, WeightsAt(*this, position));
+    candidates = DecideCandidates(*this, palette, pixel, WeightsAt(*this, position));
     Cache.StoreCandidates(pixel, *candidates);
   }
   const bool odd = IsOdd(position);
@@ -132,6 +135,42 @@ std::uint16_t PnnQuantizer::DitherColorIndex(std::span<const Color> palette, std
                                              std::int32_t position) {
   return DitherEnabled ? NearestColorIndex(palette, pixel, position)
                        : ClosestColorIndex(palette, pixel, position);
+}
+
+void CollectAnswers(PnnQuantizer& quantizer, std::span<const Color> palette, std::uint32_t pixel,
+                    std::int32_t position, PossibleEntries& entries) {
+  // An answer not cached yet will be made with the weights of whichever position asks first:
+  // take both weight sets that a position can have.
+  const auto cached = quantizer.Cache.Find(pixel);
+  const std::optional<std::uint16_t> cachedNearest = cached.nearest();
+  const std::optional<MatchCache::Candidates> cachedCandidates = cached.candidates();
+  const std::array<SearchWeights, 2> weightSets = {LumaWeights(quantizer), OwnWeights(quantizer)};
+  const auto takeNearest = [&] {
+    if (cachedNearest) return entries.Add(*cachedNearest);
+    for (const SearchWeights& weights : weightSets)
+      entries.Add(SearchNearest(quantizer, palette, pixel, weights));
+  };
+
+  if (quantizer.DitherEnabled || AlphaOf(pixel) <= quantizer.AlphaThreshold) return takeNearest();
+  const bool odd = IsOdd(position);
+  const auto takeCandidates = [&](const MatchCache::Candidates& candidates) {
+    if (odd ? candidates.oddNear : candidates.evenNear)
+      entries.Add(odd ? candidates.atOdd : candidates.atEven);
+    else
+      takeNearest();
+  };
+  if (cachedCandidates) return takeCandidates(*cachedCandidates);
+  for (const SearchWeights& weights : weightSets)
+    takeCandidates(DecideCandidates(quantizer, palette, pixel, weights));
+}
+
+std::optional<std::uint16_t> SettledColorIndex(PnnQuantizer& quantizer,
+                                               std::span<const Color> palette, std::uint32_t pixel,
+                                               std::int32_t position) {
+  PossibleEntries entries;
+  CollectAnswers(quantizer, palette, pixel, position, entries);
+  if (entries.Overflowed() || entries.Entries().size() != 1) return std::nullopt;
+  return entries.Entries()[0];
 }
 
 }  // namespace quantizer

@@ -48,6 +48,8 @@
 #include "quantizer/checked_index.h"
 #include "quantizer/ditherable.h"
 #include "quantizer/gilbert_curve.h"
+#include "quantizer/mapping.h"
+#include "quantizer/matching.h"
 #include "quantizer/pnn_quantizer.h"
 
 namespace quantizer {
@@ -115,58 +117,27 @@ std::uint16_t BlueNoiseIndexAt(int width, int height, std::span<const std::uint3
   return index;
 }
 
-void PnnQuantizer::CollectAnswers(std::span<const Color> palette, std::uint32_t pixel,
-                                  std::int32_t position, PossibleEntries& entries) {
-  // An answer not cached yet will be made with the weights of whichever position asks first:
-  // take both weight sets that a position can have.
-  const auto cached = Cache.Find(pixel);
-  const std::optional<std::uint16_t> cachedNearest = cached.nearest();
-  const std::optional<MatchCache::Candidates> cachedCandidates = cached.candidates();
-  const std::array<SearchWeights, 2> weightSets = WeightSets();
-  const auto takeNearest = [&] {
-    if (cachedNearest) return entries.Add(*cachedNearest);
-    for (const SearchWeights& weights : weightSets)
-      entries.Add(SearchNearest(palette, pixel, weights));
-  };
+namespace {
 
-  if (DitherEnabled || platform::AlphaOf(pixel) <= AlphaThreshold) return takeNearest();
-  const bool odd = (static_cast<std::uint32_t>(position) & 1u) != 0;
-  const auto takeCandidates = [&](const MatchCache::Candidates& candidates) {
-    if (odd ? candidates.oddNear : candidates.evenNear)
-      entries.Add(odd ? candidates.atOdd : candidates.atEven);
-    else
-      takeNearest();
-  };
-  if (cachedCandidates) return takeCandidates(*cachedCandidates);
-  for (const SearchWeights& weights : weightSets)
-    takeCandidates(DecideCandidates(palette, pixel, weights));
-}
-
-std::optional<std::uint16_t> PnnQuantizer::SettledColorIndex(std::span<const Color> palette,
-                                                             std::uint32_t pixel,
-                                                             std::int32_t position) {
-  PossibleEntries entries;
-  CollectAnswers(palette, pixel, position, entries);
-  if (entries.Overflowed() || entries.Entries().size() != 1) return std::nullopt;
-  return entries.Entries()[0];
-}
-
-bool PnnQuantizer::CollectCurveEntries(std::span<const std::uint32_t> pixels,
-                                       std::span<const Color> palette, std::int64_t position,
-                                       PossibleEntries& entries, bool& searched) {
+// Gathers into entries every entry that the curve can give the pixel at position, whatever the
+// pixels before it did; false when that cannot be shown cheaply or the entries are too many.
+// searched tells whether colours that are not transparent had to be searched.
+bool CollectCurveEntries(PnnQuantizer& quantizer, std::span<const std::uint32_t> pixels,
+                         std::span<const Color> palette, std::int64_t position,
+                         PossibleEntries& entries, bool& searched) {
   searched = false;
-  if (Cache.RecordCount() != 0 || Cache.NearestCount() != 0) return false;
+  if (quantizer.Cache.RecordCount() != 0 || quantizer.Cache.NearestCount() != 0) return false;
   const auto curvePosition = static_cast<std::int32_t>(position);
   const ReachableColors reach =
-      CorrectedColorsOf(At(pixels, position), GilbertCurve::QueueWeights(Proportion));
+      CorrectedColorsOf(At(pixels, position), GilbertCurve::QueueWeights(quantizer.Proportion));
   if (GilbertCurve::DecidesByKey(palette.size(), reach.high[kAlpha])) return false;
 
   // Every transparent colour is searched as the transparent colour: one stands for all.
-  if (reach.low[kAlpha] <= AlphaThreshold)
-    CollectAnswers(palette,
+  if (reach.low[kAlpha] <= quantizer.AlphaThreshold)
+    CollectAnswers(quantizer, palette,
                    Argb(reach.low[kAlpha], reach.low[kRed], reach.low[kGreen], reach.low[kBlue]),
                    curvePosition, entries);
-  const int firstVisible = std::max(reach.low[kAlpha], AlphaThreshold + 1);
+  const int firstVisible = std::max(reach.low[kAlpha], quantizer.AlphaThreshold + 1);
   if (firstVisible > reach.high[kAlpha]) return !entries.Overflowed();
 
   std::int64_t colors = reach.high[kAlpha] - firstVisible + 1;
@@ -177,23 +148,18 @@ bool PnnQuantizer::CollectCurveEntries(std::span<const std::uint32_t> pixels,
     for (int g = reach.low[kGreen]; g <= reach.high[kGreen]; ++g)
       for (int b = reach.low[kBlue]; b <= reach.high[kBlue]; ++b)
         for (int a = firstVisible; a <= reach.high[kAlpha]; ++a) {
-          CollectAnswers(palette, Argb(a, r, g, b), curvePosition, entries);
+          CollectAnswers(quantizer, palette, Argb(a, r, g, b), curvePosition, entries);
           if (entries.Overflowed()) return false;
         }
   return true;
 }
 
-std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
-                                          std::span<const Color> palette, int semiTransparentCount,
-                                          int width, int height, bool dither,
-                                          std::int64_t position) {
-  if (!MatchingIsOwn()) {
-    LastPaletteRoute = PaletteOnlyRoute::kWholeDither;
-    const std::vector<std::uint16_t> indices =
-        Dither(pixels, palette, semiTransparentCount, width, height, dither);
-    return At(indices, position);
-  }
-  PrepareMapping(pixels, semiTransparentCount, dither);
+}  // namespace
+
+std::uint16_t MappedIndexAt(PnnQuantizer& quantizer, std::span<const std::uint32_t> pixels,
+                            std::span<const Color> palette, int semiTransparentCount, int width,
+                            int height, bool dither, std::int64_t position) {
+  PrepareMapping(quantizer, pixels, semiTransparentCount, dither);
   const bool blueNoise = RunsBlueNoisePass(palette, dither);
   const int x = static_cast<int>(position % width);
   const int y = static_cast<int>(position / width);
@@ -203,13 +169,13 @@ std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
     if (!blueNoise) return curveEntry;
     const std::uint32_t moved = BlueNoise::MovedColor(x, y, At(pixels, position),
                                                       At(palette, curveEntry), kBlueNoiseStrength);
-    return SettledColorIndex(palette, moved, x + y);
+    return SettledColorIndex(quantizer, palette, moved, x + y);
   };
 
   // Whichever entry the curve gives the pixel, the final one is the same.
   PossibleEntries curveEntries;
   bool searched = false;
-  if (CollectCurveEntries(pixels, palette, position, curveEntries, searched)) {
+  if (CollectCurveEntries(quantizer, pixels, palette, position, curveEntries, searched)) {
     std::optional<std::uint16_t> agreed;
     bool agree = true;
     for (const std::uint16_t curveEntry : curveEntries.Entries()) {
@@ -219,9 +185,10 @@ std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
       agreed = entry;
     }
     if (agree && agreed) {
-      LastPaletteRoute = curveEntries.Entries().size() > 1 ? PaletteOnlyRoute::kSeveralCurveEntries
-                         : searched ? PaletteOnlyRoute::kSearchedReach
-                                    : PaletteOnlyRoute::kTransparentReach;
+      quantizer.LastPaletteRoute = curveEntries.Entries().size() > 1
+                                       ? PaletteOnlyRoute::kSeveralCurveEntries
+                                   : searched ? PaletteOnlyRoute::kSearchedReach
+                                              : PaletteOnlyRoute::kTransparentReach;
       return *agreed;
     }
   }
@@ -232,15 +199,15 @@ std::uint16_t PnnQuantizer::MappedIndexAt(std::span<const std::uint32_t> pixels,
                                     return settled.has_value();
                                   }};
   const std::vector<std::uint16_t> indices =
-      GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion, &watch);
+      GilbertCurve::Dither(width, height, pixels, palette, quantizer, quantizer.Proportion, &watch);
   if (settled) {
-    LastPaletteRoute = PaletteOnlyRoute::kWalkToPixel;
+    quantizer.LastPaletteRoute = PaletteOnlyRoute::kWalkToPixel;
     return *settled;
   }
   // Otherwise every pixel's curve index: the blue-noise pass moves each pixel relative to it, and
   // the curve's look-ups fix the answers of the colours they meet first.
-  LastPaletteRoute = PaletteOnlyRoute::kWholeWalk;
-  return BlueNoiseIndexAt(width, height, pixels, palette, *this, indices, kBlueNoiseStrength,
+  quantizer.LastPaletteRoute = PaletteOnlyRoute::kWholeWalk;
+  return BlueNoiseIndexAt(width, height, pixels, palette, quantizer, indices, kBlueNoiseStrength,
                           position);
 }
 

@@ -14,6 +14,7 @@
 namespace quantizer {
 
 class Ditherable;
+class PnnQuantizer;
 
 // How PnnQuantizer::QuantizePalette found the transparent pixel's entry, from the least mapping
 // to the most.
@@ -80,5 +81,12 @@ std::uint16_t BlueNoiseIndexAt(int width, int height, std::span<const std::uint3
                                std::span<const platform::Color> palette, Ditherable& ditherable,
                                std::span<const std::uint16_t> indices, float strength,
                                std::int64_t position);
+
+// The entry that quantizer.Dither gives the pixel at position, with as little mapping as is sound;
+// sets quantizer.LastPaletteRoute. Only for the quantizer's own matching (MatchingIsOwn), whose
+// answers it foresees.
+std::uint16_t MappedIndexAt(PnnQuantizer& quantizer, std::span<const std::uint32_t> pixels,
+                            std::span<const platform::Color> palette, int semiTransparentCount,
+                            int width, int height, bool dither, std::int64_t position);
 
 }  // namespace quantizer

@@ -2,14 +2,20 @@
 // number of colours by pairwise-nearest-neighbour clustering, then maps every pixel along a
 // Gilbert curve with error diffusion and, without dithering, once more with blue noise.
 //
-// This header holds the state that every stage shares; each stage defines its operations in a
-// file of its own (clustering, matching, quantizer for the front end).
+// This header holds the state that every stage shares and the quantizer's named operations.
+// Each stage lives in files of its own, with its helpers:
+// - front end (QuantizeImage, QuantizePalette, Dither): quantizer.cpp;
+// - reading the source and writing the result: source_pixels.h, bitmap_utilities.h;
+// - clustering (GetQuanFn, Pnnquan, Find_nn): clustering.cpp, its bins in clustering.h;
+// - matching (NearestColorIndex, ClosestColorIndex, DitherColorIndex): matching.cpp, with the
+//   answers other stages foresee in matching.h and the full search in palette_search.h;
+// - mapping passes: mapping.h, then gilbert_curve.h and blue_noise.h;
+// - the palette without the image: palette_only.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,9 +26,6 @@
 #include "quantizer/palette_search.h"
 
 namespace quantizer {
-
-class LiveBins;
-class SourcePixels;
 
 class PnnQuantizer : public Ditherable {
  public:
@@ -125,6 +128,8 @@ class PnnQuantizer : public Ditherable {
   platform::Color TransparentColor = platform::Colors::Transparent;
   // How the last QuantizePalette found the transparent pixel's entry: how much mapping it took.
   PaletteOnlyRoute LastPaletteRoute = PaletteOnlyRoute::kNothingMapped;
+  // The full search, with its grids of candidates kept from one search to the next.
+  PaletteSearch NearestSearch;
 
  protected:
   // Whether every look-up goes through this class's own matching and Dither, whose answers
@@ -132,51 +137,6 @@ class PnnQuantizer : public Ditherable {
   // NearestColorIndex, ClosestColorIndex, DitherColorIndex or Dither so that their answers
   // change returns false, and QuantizePalette then runs both passes through them in full.
   virtual bool MatchingIsOwn() const { return true; }
-
- private:
-  static constexpr float kBlueNoiseStrength = 1.0f;
-
-  // Fills palette with the clustered colours for a result of the format and returns their number.
-  int ClusterColors(const SourcePixels& pixels, platform::PixelFormat format, int maxColors,
-                    std::vector<platform::Color>& palette);
-  // Sets up the matching for the passes over pixels.
-  void PrepareMapping(std::span<const std::uint32_t> pixels, int semiTransparentCount, bool dither);
-  static bool RunsBlueNoisePass(std::span<const platform::Color> palette, bool dither);
-  // The entry that Dither gives the pixel at position, with as little mapping as is sound
-  // (palette_only.cpp); sets LastPaletteRoute.
-  std::uint16_t MappedIndexAt(std::span<const std::uint32_t> pixels,
-                              std::span<const platform::Color> palette, int semiTransparentCount,
-                              int width, int height, bool dither, std::int64_t position);
-  // Gathers into entries every entry that the curve can give the pixel at position, whatever the
-  // pixels before it did; false when that cannot be shown cheaply or the entries are too many.
-  // searched tells whether colours that are not transparent had to be searched.
-  bool CollectCurveEntries(std::span<const std::uint32_t> pixels,
-                           std::span<const platform::Color> palette, std::int64_t position,
-                           PossibleEntries& entries, bool& searched);
-
-  // The full search for pixel with the given weights, a transparent pixel standing for
-  // TransparentColor.
-  std::uint16_t SearchNearest(std::span<const platform::Color> palette, std::uint32_t pixel,
-                              const SearchWeights& weights);
-  // The two-candidate search's decision for pixel with the given weights.
-  MatchCache::Candidates DecideCandidates(std::span<const platform::Color> palette,
-                                          std::uint32_t pixel, const SearchWeights& weights) const;
-  // The two weight sets that a look-up can take, by its position: the luma ones, the own ones.
-  std::array<SearchWeights, 2> WeightSets() const;
-  // Gathers into entries what DitherColorIndex can answer for pixel at position, now or after any
-  // other look-ups: the cached answers, and for what is not cached, those of both weight sets
-  // that the positions asking first can have. Asks nothing of the cache beyond reading it.
-  void CollectAnswers(std::span<const platform::Color> palette, std::uint32_t pixel,
-                      std::int32_t position, PossibleEntries& entries);
-  // The one answer that CollectAnswers finds, or nothing when there are more.
-  std::optional<std::uint16_t> SettledColorIndex(std::span<const platform::Color> palette,
-                                                 std::uint32_t pixel, std::int32_t position);
-
-  // Find_nn over the live bins as laid out for the search; bin is the one at position.
-  void FindPartner(const LiveBins& live, Pnnbin& bin, int position) const;
-
-  // The full search, with its grids of candidates kept from one search to the next.
-  PaletteSearch nearestSearch_;
 };
 
 }  // namespace quantizer

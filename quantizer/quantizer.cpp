@@ -9,6 +9,7 @@
 #include "quantizer/blue_noise.h"
 #include "quantizer/checked_index.h"
 #include "quantizer/gilbert_curve.h"
+#include "quantizer/mapping.h"
 #include "quantizer/pnn_quantizer.h"
 #include "quantizer/source_pixels.h"
 
@@ -98,6 +99,31 @@ void SetTransparentEntry(const PnnQuantizer& quantizer, std::vector<Color>& pale
     std::swap(At(palette, 0), At(palette, 1));
 }
 
+// Fills palette with the clustered colours for a result of the format and returns their number.
+int ClusterColors(PnnQuantizer& quantizer, const SourcePixels& pixels, PixelFormat format,
+                  int maxColors, std::vector<Color>& palette) {
+  quantizer.HasSemiTransparency = pixels.SemiTransparentCount() > 0;
+  palette = WorkingPalette(format, maxColors);
+  SetWeights(quantizer, maxColors);
+  int colors = maxColors;
+  if (colors > 2)
+    quantizer.Pnnquan(pixels.Values(), palette, colors);
+  else
+    SetTwoColourPalette(quantizer, palette);
+  return colors;
+}
+
+// A subclass's own matching can answer anything: both passes run in full through it.
+std::uint16_t WholeDitherIndexAt(PnnQuantizer& quantizer, const SourcePixels& pixels,
+                                 std::span<const Color> palette, const Bitmap& source,
+                                 bool dither) {
+  quantizer.LastPaletteRoute = PaletteOnlyRoute::kWholeDither;
+  const std::vector<std::uint16_t> indices =
+      quantizer.Dither(pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(),
+                       source.Height(), dither);
+  return At(indices, quantizer.TransparentPixelIndex);
+}
+
 }  // namespace
 
 bool PnnQuantizer::IsValidFormat(PixelFormat pixelFormat, int count) {
@@ -111,7 +137,7 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
   const SourcePixels& pixels = read.pixels;
   auto result = std::make_unique<Bitmap>(source.Width(), source.Height(), read.format);
   std::vector<Color> palette;
-  const int colors = ClusterColors(pixels, read.format, maxColors, palette);
+  const int colors = ClusterColors(*this, pixels, read.format, maxColors, palette);
 
   const std::vector<std::uint16_t> indices = Dither(
       pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(), source.Height(), dither);
@@ -131,13 +157,15 @@ std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelForm
   const Source read = ReadSource(*this, source, pixelFormat, maxColors);
   const SourcePixels& pixels = read.pixels;
   std::vector<Color> palette;
-  const int colors = ClusterColors(pixels, read.format, maxColors, palette);
+  const int colors = ClusterColors(*this, pixels, read.format, maxColors, palette);
 
   LastPaletteRoute = PaletteOnlyRoute::kNothingMapped;
   if (HasTransparentEntry(*this, colors)) {
     const std::uint16_t entry =
-        MappedIndexAt(pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(),
-                      source.Height(), dither, TransparentPixelIndex);
+        MatchingIsOwn()
+            ? MappedIndexAt(*this, pixels.Values(), palette, pixels.SemiTransparentCount(),
+                            source.Width(), source.Height(), dither, TransparentPixelIndex)
+            : WholeDitherIndexAt(*this, pixels, palette, source, dither);
     SetTransparentEntry(*this, palette, entry, colors);
     Cache.Clear();
   }
@@ -146,39 +174,11 @@ std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelForm
   return BitmapUtilities::IndexedPalette(platform::DefaultPalette(read.format), palette);
 }
 
-int PnnQuantizer::ClusterColors(const SourcePixels& pixels, PixelFormat format, int maxColors,
-                                std::vector<Color>& palette) {
-  HasSemiTransparency = pixels.SemiTransparentCount() > 0;
-  palette = WorkingPalette(format, maxColors);
-  SetWeights(*this, maxColors);
-  int colors = maxColors;
-  if (colors > 2)
-    Pnnquan(pixels.Values(), palette, colors);
-  else
-    SetTwoColourPalette(*this, palette);
-  return colors;
-}
-
-void PnnQuantizer::PrepareMapping(std::span<const std::uint32_t> pixels, int semiTransparentCount,
-                                  bool dither) {
-  DitherEnabled = dither;
-  // Images with many semi-transparent pixels diffuse their errors along a longer queue.
-  if (!pixels.empty() &&
-      static_cast<double>(semiTransparentCount) / static_cast<double>(pixels.size()) > 0.099)
-    Proportion *= 0.01;
-}
-
-// Above 256 colours the indices are colour keys, not palette indices, so there is nothing for the
-// blue-noise pass to look up.
-bool PnnQuantizer::RunsBlueNoisePass(std::span<const Color> palette, bool dither) {
-  return !dither && palette.size() <= BitmapUtilities::MaxIndexedColors;
-}
-
 std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
                                                std::span<const Color> palette,
                                                int semiTransparentCount, int width, int height,
                                                bool dither) {
-  PrepareMapping(pixels, semiTransparentCount, dither);
+  PrepareMapping(*this, pixels, semiTransparentCount, dither);
   std::vector<std::uint16_t> indices =
       GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);
   if (RunsBlueNoisePass(palette, dither))
