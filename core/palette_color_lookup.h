@@ -65,6 +65,7 @@ class PaletteColorLookup {
     std::uint32_t count = 0;  // every cell has a candidate, so 0 means not found yet
   };
 
+  // The lookup's Palette: the colours searched, in index order.
   std::vector<platform::Color> palette_;
   std::vector<Rgb> colors_;
   // The entries that can win at all: the first of each colour, in index order, since an
@@ -75,10 +76,10 @@ class PaletteColorLookup {
   std::vector<std::uint8_t> candidates_;
   // GetIndices' positions of colours not known yet; kept to spare an allocation per call.
   std::vector<std::uint32_t> unknownPositions_;
-  // A direct table over the 24-bit key: a bit per colour that says whether its index is
-  // known, and the index itself. Palette colours hold their first entry's index from the
-  // start; every other colour is cached once searched. The index table is left
-  // uninitialised, so only the pages that a run uses are ever taken.
+  // The lookup's Cache, as a direct table over the 24-bit key: a bit per colour that says
+  // whether its index is known (known_), and the index itself (answers_). Palette colours hold
+  // their first entry's index from the start; every other colour is cached once searched. The
+  // index table is left uninitialised, so only the pages that a run uses are ever taken.
   std::vector<std::uint64_t> known_;
   std::unique_ptr<std::uint8_t[]> answers_;
 };

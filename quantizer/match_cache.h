@@ -22,7 +22,11 @@ class MatchCache {
     kEvenNear = 4,
     kOddNear = 8,
   };
-  // The answers for one pixel value as a slot holds them; no flag set marks a free slot.
+  // The answers for one pixel value as a slot holds them; no flag set marks a free slot. The
+  // slot merges the quantizer's two caches: atEven, atOdd and the flags kHasCandidates,
+  // kEvenNear and kOddNear are its ClosestCache entry (the two-candidate search's decision,
+  // Answers::candidates), nearest and kHasNearest its NearestCache entry (the full search's
+  // answer, Answers::nearest).
   template <typename Index>
   struct Packed {
     Index atEven;

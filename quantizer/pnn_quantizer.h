@@ -107,7 +107,8 @@ class PnnQuantizer : public Ditherable {
   // list, storing it in the bin's Nearest and the cost in its Error (infinity when none follows).
   void Find_nn(std::span<Pnnbin> bins, int position) const;
 
-  // The two-candidate search's decisions and the full search's answers, per pixel value met.
+  // The two-candidate search's decisions and the full search's answers, per pixel value met:
+  // ClosestCache and NearestCache in one table (match_cache.h says which part is which).
   MatchCache Cache;
   double RedWeight = 0.299;
   double GreenWeight = 0.587;
