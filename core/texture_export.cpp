@@ -30,8 +30,12 @@ std::string PngFileName(const CMerlinTexture& texture) {
 class SpanPainter {
  public:
   // pixels: the image's rows, one after another.
-  SpanPainter(const CMerlinImage& image, const CMerlinPalette& palette, std::span<platform::Color> pixels)
-      : image_(image), palette_(palette), pixels_(pixels.data()), width_(static_cast<std::size_t>(image.Width)) {
+  SpanPainter(const CMerlinImage& image, const CMerlinPalette& palette,
+              std::span<platform::Color> pixels)
+      : image_(image),
+        palette_(palette),
+        pixels_(pixels.data()),
+        width_(static_cast<std::size_t>(image.Width)) {
     // Every colour as it is painted, with alpha 255.
     for (std::size_t i = 0; i < std::min(palette.Colors.size(), stored_.size()); ++i)
       stored_[i] = palette.Colors[i] | 0xFF000000u;
@@ -68,7 +72,8 @@ class SpanPainter {
 
   void PaintSound(std::int32_t x, const CMerlinPixelSpan& span) {
     platform::Color* pixel = PixelAt(x, span.Start);
-    for (std::int64_t y = span.Start; y <= span.End; ++y, pixel += width_) *pixel = stored_[image_.Pixels[next_++]];
+    for (std::int64_t y = span.Start; y <= span.End; ++y, pixel += width_)
+      *pixel = stored_[image_.Pixels[next_++]];
   }
 
   // Pixel by pixel, so that the first fault of the span is the one reported.

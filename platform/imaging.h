@@ -94,7 +94,8 @@ class BitmapLock {
   // in a release build.
   std::span<Color> ColorRow(int y) const {
     RequireArgb();
-    return {reinterpret_cast<Color*>(Row(y)), static_cast<std::size_t>(stride_) / sizeof(Color)};  // no padding
+    return {reinterpret_cast<Color*>(Row(y)),
+            static_cast<std::size_t>(stride_) / sizeof(Color)};  // no padding
   }
   // Every row of a 32-bit ARGB lock, one after another: such rows need no padding, so this is
   // Width() * Height() colours. A lock in another format is an ImagingException.

@@ -16,7 +16,8 @@ inline std::unique_ptr<platform::Bitmap> MakeArgbBitmap(int width, int height,
   platform::BitmapLock lock = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      lock.ColorRow(y)[static_cast<std::size_t>(x)] = pixels.at(static_cast<std::size_t>(y) * width + x);
+      lock.ColorRow(y)[static_cast<std::size_t>(x)] =
+          pixels.at(static_cast<std::size_t>(y) * width + x);
   return bitmap;
 }
 

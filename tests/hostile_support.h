@@ -159,7 +159,8 @@ inline void WriteTexturePng(const std::string& path, int side) {
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const unsigned value = static_cast<unsigned>(x * 2654435761u ^ y * 40503u);
-        pixels.ColorRow(y)[static_cast<std::size_t>(x)] = ((x + y) % 5 == 0 ? 0 : 0xFF000000u) | (value & 0xFFFFFF);
+        pixels.ColorRow(y)[static_cast<std::size_t>(x)] =
+            ((x + y) % 5 == 0 ? 0 : 0xFF000000u) | (value & 0xFFFFFF);
       }
   }
   platform::SavePng(bitmap, path);

@@ -34,9 +34,9 @@ std::unique_ptr<Bitmap> MarkedBitmap(int number, int width, int height) {
   BitmapLock lock = bitmap->LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      lock.ColorRow(y)[static_cast<std::size_t>(x)] =
-          MakeArgb(static_cast<std::uint8_t>((x * 37 + y * 11) % 256), static_cast<std::uint8_t>(number + 1),
-                   static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
+      lock.ColorRow(y)[static_cast<std::size_t>(x)] = MakeArgb(
+          static_cast<std::uint8_t>((x * 37 + y * 11) % 256), static_cast<std::uint8_t>(number + 1),
+          static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
   return bitmap;
 }
 

@@ -551,9 +551,9 @@ std::unique_ptr<Bitmap> AllAlphasArgb() {
   BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, PixelFormat32bppARGB);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 256; ++x)
-      pixels.ColorRow(y)[static_cast<std::size_t>(x)] =
-          MakeArgb(static_cast<std::uint8_t>(y == 1 ? 255 - x : x), static_cast<std::uint8_t>(x ^ (y * 85)),
-                   static_cast<std::uint8_t>(255 - x), static_cast<std::uint8_t>(x * 7 + y));
+      pixels.ColorRow(y)[static_cast<std::size_t>(x)] = MakeArgb(
+          static_cast<std::uint8_t>(y == 1 ? 255 - x : x), static_cast<std::uint8_t>(x ^ (y * 85)),
+          static_cast<std::uint8_t>(255 - x), static_cast<std::uint8_t>(x * 7 + y));
   return bitmap;
 }
 

@@ -42,7 +42,8 @@ TEST(BitmapLockTest, ColorRowsOfTheOwnFormatAreTheBytesBlueGreenRedAlpha) {
     }
   }
   EXPECT_EQ(std::vector<Color>(pixels.ColorRows().begin(), pixels.ColorRows().end()),
-            (std::vector<Color>{kDrawn[0][0], kDrawn[0][1], kDrawn[1][0], kDrawn[1][1], kDrawn[2][0], kDrawn[2][1]}));
+            (std::vector<Color>{kDrawn[0][0], kDrawn[0][1], kDrawn[1][0], kDrawn[1][1],
+                                kDrawn[2][0], kDrawn[2][1]}));
 }
 
 TEST(BitmapLockTest, ColorRowsReadAConvertedCopyAndRefuseOtherFormats) {
@@ -61,7 +62,8 @@ TEST(BitmapLockTest, ColorRowsReadAConvertedCopyAndRefuseOtherFormats) {
   const BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 2; ++x)
-      EXPECT_EQ(pixels.ColorRow(y)[static_cast<std::size_t>(x)], kDrawn[y][x] | 0xFF000000) << "x " << x << ", y " << y;
+      EXPECT_EQ(pixels.ColorRow(y)[static_cast<std::size_t>(x)], kDrawn[y][x] | 0xFF000000)
+          << "x " << x << ", y " << y;
   EXPECT_EQ(pixels.ColorRows().size(), 6u);
 }
 
