@@ -155,10 +155,10 @@ void GilbertCurve::DitherPixel(int x, int y) {
   }
   const float largest = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
 
-  std::array<int, 4> corrected{};
-  for (int j = 0; j < 4; ++j)
-    corrected[j] = static_cast<int>(std::clamp(running.Values[j], 0.0f, 255.0f));
-  const auto [r, g, b, a] = corrected;
+  const auto correct = [&running](int j) {
+    return static_cast<int>(std::clamp(running.Values[j], 0.0f, 255.0f));
+  };
+  const int r = correct(0), g = correct(1), b = correct(2), a = correct(3);
   const auto k = static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
                  static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
 

@@ -75,21 +75,24 @@ class MatchCache {
     return answers;
   }
   void StoreCandidates(std::uint32_t pixel, const Candidates& candidates) {
-    Packed<std::uint16_t> packed = Find(pixel).packed_;
-    if (!(packed.flags & kHasCandidates)) ++recordCount_;
-    packed.atEven = candidates.atEven;
-    packed.atOdd = candidates.atOdd;
-    packed.flags = static_cast<std::uint8_t>((packed.flags & kHasNearest) | kHasCandidates |
-                                             (candidates.evenNear ? kEvenNear : 0) |
-                                             (candidates.oddNear ? kOddNear : 0));
-    Store(pixel, packed);
+    if (!wide_ && (candidates.atEven > 255 || candidates.atOdd > 255)) Widen();
+    Update(pixel, [&](auto& packed) {
+      using Index = decltype(packed.atEven);
+      if (!(packed.flags & kHasCandidates)) ++recordCount_;
+      packed.atEven = static_cast<Index>(candidates.atEven);
+      packed.atOdd = static_cast<Index>(candidates.atOdd);
+      packed.flags = static_cast<std::uint8_t>((packed.flags & kHasNearest) | kHasCandidates |
+                                               (candidates.evenNear ? kEvenNear : 0) |
+                                               (candidates.oddNear ? kOddNear : 0));
+    });
   }
   void StoreNearest(std::uint32_t pixel, std::uint16_t index) {
-    Packed<std::uint16_t> packed = Find(pixel).packed_;
-    if (!(packed.flags & kHasNearest)) ++nearestCount_;
-    packed.nearest = index;
-    packed.flags |= kHasNearest;
-    Store(pixel, packed);
+    if (!wide_ && index > 255) Widen();
+    Update(pixel, [&](auto& packed) {
+      if (!(packed.flags & kHasNearest)) ++nearestCount_;
+      packed.nearest = static_cast<decltype(packed.nearest)>(index);
+      packed.flags |= kHasNearest;
+    });
   }
 
   std::size_t RecordCount() const { return recordCount_; }
@@ -110,13 +113,13 @@ class MatchCache {
             static_cast<To>(packed.nearest), packed.flags};
   }
 
-  void Store(std::uint32_t pixel, const Packed<std::uint16_t>& packed) {
-    // Fields without their flag are zero, so they never force the wide table.
-    if (!wide_ && (packed.atEven > 255 || packed.atOdd > 255 || packed.nearest > 255)) Widen();
+  // Every answer fits the narrow table until the first index above 255 is stored.
+  template <typename Change>
+  void Update(std::uint32_t pixel, Change change) {
     if (wide_)
-      wideTable_.Store(pixel, packed);
+      wideTable_.Update(pixel, change);
     else
-      narrowTable_.Store(pixel, Convert<std::uint8_t>(packed));
+      narrowTable_.Update(pixel, change);
   }
 
   void Widen() {

@@ -34,23 +34,29 @@ class PixelCache {
 
   // Stores value for key, replacing the value stored before.
   void Store(std::uint32_t key, const Value& value) {
+    Update(key, [&value](Value& stored) { stored = value; });
+  }
+
+  // Calls change on the value stored for key, or on a value-initialised one that is stored for
+  // key from then on: one probe for a read, change and write. change must not leave the value
+  // value-initialised.
+  template <typename Change>
+  void Update(std::uint32_t key, Change change) {
     if (segments_.empty()) segments_.resize(kSegmentCount);
     Segment& segment = segments_[SegmentOf(key)];
-    if (4 * (segment.count + 1) > 3 * segment.capacity) Grow(segment);
+    if (segment.capacity == 0) Grow(segment);
     const std::uint16_t low = LowPart(key);
-    for (std::size_t i = Home(low, segment.capacity);; i = Next(i, segment.capacity)) {
-      Slot& slot = segment.slots[i];
-      if (slot.value == Value{}) {
-        slot = {low, value};
-        ++segment.count;
-        ++size_;
-        return;
+    Slot* slot = &Probe(segment, low);
+    if (slot->value == Value{}) {
+      if (4 * (segment.count + 1) > 3 * segment.capacity) {
+        Grow(segment);
+        slot = &Probe(segment, low);
       }
-      if (slot.low == low) {
-        slot.value = value;
-        return;
-      }
+      slot->low = low;
+      ++segment.count;
+      ++size_;
     }
+    change(slot->value);
   }
 
   // Calls visit(key, value) for every stored key, in no particular order.
@@ -129,6 +135,15 @@ class PixelCache {
   }
   static std::size_t Next(std::size_t i, std::uint32_t capacity) {
     return i + 1 == capacity ? 0 : i + 1;
+  }
+
+  // The slot that holds low, or else the free slot where it belongs. The segment has slots, and
+  // at least one of them is free.
+  static Slot& Probe(Segment& segment, std::uint16_t low) {
+    for (std::size_t i = Home(low, segment.capacity);; i = Next(i, segment.capacity)) {
+      Slot& slot = segment.slots[i];
+      if (slot.value == Value{} || slot.low == low) return slot;
+    }
   }
 
   // Half as many slots again, so a segment stays between half and three quarters full.
