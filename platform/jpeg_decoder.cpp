@@ -54,7 +54,7 @@ bool ReadHeader(JpegDecodeContext* context, const std::uint8_t* data, std::size_
 }
 
 // Decodes the rows straight into the bitmap's memory and reads on to the end of the image.
-bool ReadRows(JpegDecodeContext* context, int components, std::uint8_t* scan0, std::size_t stride) {
+bool ReadRows(JpegDecodeContext* context, int components, const BitmapLock* pixels) {
   if (setjmp(context->jump)) return false;
   jpeg_decompress_struct* decoder = &context->decoder;
   jpeg_start_decompress(decoder);
@@ -64,7 +64,7 @@ bool ReadRows(JpegDecodeContext* context, int components, std::uint8_t* scan0, s
     return false;
   }
   while (decoder->output_scanline < decoder->output_height) {
-    JSAMPROW row = scan0 + decoder->output_scanline * stride;
+    JSAMPROW row = pixels->Row(static_cast<int>(decoder->output_scanline));
     if (jpeg_read_scanlines(decoder, &row, 1) != 1) {
       std::snprintf(context->message, sizeof context->message, "decoding stopped before the last row");
       return false;
@@ -129,7 +129,7 @@ std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, const St
   auto bitmap = NewDecodedBitmap(decoder.image_width, decoder.image_height, format);
   {
     BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, bitmap->Format());
-    if (!ReadRows(&context, grey ? 1 : 3, pixels.Scan0(), static_cast<std::size_t>(pixels.Stride())))
+    if (!ReadRows(&context, grey ? 1 : 3, &pixels))
       ThrowCodecError(kCodec, context.message);
   }
   if (grey) bitmap->SetPalette(GreyscalePalette(8));

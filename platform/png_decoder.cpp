@@ -128,11 +128,10 @@ bool ApplyLayout(png_structp png, png_infop info, const PngLayout* layout, int* 
 
 // Reads the rows straight into the bitmap's memory, pass by pass for an interlaced image
 // (each pass fills in its own pixels of the rows), then the chunks after the image data.
-bool ReadRows(png_structp png, png_infop info, std::uint8_t* scan0, std::size_t stride,
-              png_uint_32 height, int passes) {
+bool ReadRows(png_structp png, png_infop info, const BitmapLock* pixels, int passes) {
   if (setjmp(png_jmpbuf(png))) return false;
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, scan0 + y * stride, nullptr);
+    for (int y = 0; y < pixels->Height(); ++y) png_read_row(png, pixels->Row(y), nullptr);
   png_read_end(png, info);
   return true;
 }
@@ -258,8 +257,7 @@ std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, const Sta
   int highestIndex = 0;
   {
     BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, layout.format);
-    if (!ReadRows(reader.Png(), reader.Info(), pixels.Scan0(), static_cast<std::size_t>(pixels.Stride()),
-                  header.height, passes))
+    if (!ReadRows(reader.Png(), reader.Info(), &pixels, passes))
       ThrowCodecError(kCodec, context.error.text);
     if (header.colorType == PNG_COLOR_TYPE_PALETTE) highestIndex = HighestIndex(pixels);
   }
