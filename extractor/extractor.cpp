@@ -8,30 +8,12 @@
 #include "platform/files.h"
 
 namespace extractor {
-namespace {
-
-void PrintBanner() {
-  platform::WriteLine();
-  platform::WriteLine(" Zarvo! dunvale v2.1.0 ");
-  platform::WriteLine("-----------------------");
-  platform::WriteLine();
-}
-
-void PrintUsage() {
-  platform::WriteLine("Invalid program arguments.");
-  platform::WriteLine();
-  platform::WriteLine("Usage: dunvale.exe <input_file> <output_folder>");
-  platform::WriteLine();
-  platform::WriteLine("Example: dunvale.exe mazes/text1.tex textures/text1/");
-  platform::WriteLine();
-}
-
-}  // namespace
 
 void Main(const std::vector<std::string>& args) {
-  PrintBanner();
+  platform::WriteBanner("dunvale v2.1.0");
   if (args.size() != 2) {
-    PrintUsage();
+    platform::WriteUsage("Usage: dunvale.exe <input_file> <output_folder>",
+                         "Example: dunvale.exe mazes/text1.tex textures/text1/");
     return;
   }
   const std::string inputPath = platform::GetFullPath(args[0]);

@@ -20,22 +20,6 @@
 namespace packer {
 namespace {
 
-void PrintBanner() {
-  platform::WriteLine();
-  platform::WriteLine(" Zarvo! kestrin v2.1.0 ");
-  platform::WriteLine("-----------------------");
-  platform::WriteLine();
-}
-
-void PrintUsage() {
-  platform::WriteLine("Invalid program arguments.");
-  platform::WriteLine();
-  platform::WriteLine("Usage: kestrin.exe <input_folder> <output_file> [-p]");
-  platform::WriteLine();
-  platform::WriteLine("Example: kestrin.exe my-textures/ mazes/text1.tex");
-  platform::WriteLine();
-}
-
 void RemoveDashboardTextures(std::vector<core::Texture>& textures) {
   std::erase_if(textures, [](const core::Texture& texture) { return texture.Name == "DASHBOARD"; });
 }
@@ -59,9 +43,10 @@ void RefuseOutputThatIsAnInput(const std::string& outputFile,
 }  // namespace
 
 void Main(const std::vector<std::string>& args) {
-  PrintBanner();
+  platform::WriteBanner("kestrin v2.1.0");
   if (args.size() < 2) {
-    PrintUsage();
+    platform::WriteUsage("Usage: kestrin.exe <input_folder> <output_file> [-p]",
+                         "Example: kestrin.exe my-textures/ mazes/text1.tex");
     return;
   }
   const std::string inputFolder = platform::GetFullPath(args[0]);

@@ -21,4 +21,19 @@ void WriteLine(std::string_view text) {
                     std::string(error != 0 ? std::strerror(error) : "the write failed") + ".");
 }
 
+void WriteBanner(std::string_view title) {
+  const std::string line = " Zarvo! " + std::string(title) + " ";
+  WriteLine();
+  WriteLine(line);
+  WriteLine(std::string(line.size(), '-'));
+  WriteLine();
+}
+
+void WriteUsage(std::string_view usage, std::string_view example) {
+  for (const std::string_view text : {std::string_view("Invalid program arguments."), usage, example}) {
+    WriteLine(text);
+    WriteLine();
+  }
+}
+
 }  // namespace platform

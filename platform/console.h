@@ -10,4 +10,12 @@ namespace platform {
 // A failed write (a full disk, a closed output): IOException.
 void WriteLine(std::string_view text = {});
 
+// The banner both programs open with: a blank line, " Zarvo! <title> ", a rule of dashes as
+// long as that line, and a blank line.
+void WriteBanner(std::string_view title);
+
+// What a program prints for wrong arguments: "Invalid program arguments.", then the usage line
+// and the example, each line followed by a blank one.
+void WriteUsage(std::string_view usage, std::string_view example);
+
 }  // namespace platform
