@@ -128,7 +128,7 @@ BitmapLock Bitmap::Lock(ImageLockMode mode, PixelFormat format) const {
   if (format != format_ && !(format == PixelFormat32bppARGB && mode == ImageLockMode::ReadOnly))
     ThrowInvalidParameter();
   if (locked_) throw ImagingException("A generic error occurred in GDI+.");
-  return BitmapLock(*this, mode, format);
+  return BitmapLock(*this, format);
 }
 
 void Bitmap::SetPalette(std::span<const Color> colors) { palette_.assign(colors.begin(), colors.end()); }
@@ -142,8 +142,8 @@ void Bitmap::SetPropertyItem(const PropertyItem& item) {
     propertyItems_.push_back(item);
 }
 
-BitmapLock::BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat format)
-    : bitmap_(&bitmap), mode_(mode), format_(format) {
+BitmapLock::BitmapLock(const Bitmap& bitmap, PixelFormat format)
+    : bitmap_(&bitmap), format_(format) {
   if (format == bitmap.format_) {
     stride_ = bitmap.stride_;
     scan0_ = bitmap.pixels_.data();
@@ -163,7 +163,6 @@ BitmapLock::BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat for
 
 BitmapLock::BitmapLock(BitmapLock&& other) noexcept
     : bitmap_(other.bitmap_),
-      mode_(other.mode_),
       format_(other.format_),
       stride_(other.stride_),
       scan0_(other.scan0_),

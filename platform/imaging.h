@@ -113,14 +113,13 @@ class BitmapLock {
 
  private:
   friend class Bitmap;
-  BitmapLock(const Bitmap& bitmap, ImageLockMode mode, PixelFormat format);
+  BitmapLock(const Bitmap& bitmap, PixelFormat format);
   void RequireArgb() const {
     if (format_ != PixelFormat32bppARGB) ThrowNotArgb();
   }
   [[noreturn]] void ThrowNotArgb() const;
 
   const Bitmap* bitmap_;
-  ImageLockMode mode_;
   PixelFormat format_;
   int stride_ = 0;
   std::uint8_t* scan0_ = nullptr;
