@@ -79,11 +79,35 @@ bool GilbertCurve::DecidesByKey(std::size_t paletteSize, int alpha) {
 void GilbertCurve::Run() {
   errorQueue_.assign(weights_.size(), ErrorBox());
   errorHead_ = 0;
+  visitedCount_ = 0;
 
   if (width_ >= height_)
     Generate2d(0, 0, width_, 0, 0, height_);
   else
     Generate2d(0, 0, 0, height_, width_, 0);
+  DitherVisited();
+}
+
+void GilbertCurve::Visit(int x, int y) {
+  visited_[visitedCount_++] = {x, y};
+  if (visitedCount_ == visited_.size()) DitherVisited();
+}
+
+void GilbertCurve::DitherVisited() {
+  // The pixels are taken in the curve's order, and none after the one that ends the walk; the
+  // memory of the pixels a few steps ahead is only fetched early.
+  constexpr std::size_t kFetchAhead = 8;
+  for (std::size_t i = 0; i < visitedCount_ && !ended_; ++i) {
+    if (i + kFetchAhead < visitedCount_) {
+      const auto [x, y] = visited_[i + kFetchAhead];
+      const std::size_t ahead = static_cast<std::size_t>(x) +
+                                static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+      if (ahead < pixels_.size()) __builtin_prefetch(pixels_.data() + ahead);
+      if (ahead < indices_.size()) __builtin_prefetch(indices_.data() + ahead, 1);
+    }
+    DitherPixel(visited_[i].first, visited_[i].second);
+  }
+  visitedCount_ = 0;
 }
 
 void GilbertCurve::Generate2d(int x, int y, int ax, int ay, int bx, int by) {
@@ -96,11 +120,11 @@ void GilbertCurve::Generate2d(int x, int y, int ax, int ay, int bx, int by) {
   const int dbx = Sign(bx), dby = Sign(by);
 
   if (h == 1) {
-    for (int i = 0; i < w && !ended_; ++i, x += dax, y += day) DitherPixel(x, y);
+    for (int i = 0; i < w && !ended_; ++i, x += dax, y += day) Visit(x, y);
     return;
   }
   if (w == 1) {
-    for (int i = 0; i < h && !ended_; ++i, x += dbx, y += dby) DitherPixel(x, y);
+    for (int i = 0; i < h && !ended_; ++i, x += dbx, y += dby) Visit(x, y);
     return;
   }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging.h"
@@ -66,6 +67,10 @@ class GilbertCurve {
  private:
   // Walks the rectangle at (x, y) with major side (ax, ay) and minor side (bx, by).
   void Generate2d(int x, int y, int ax, int ay, int bx, int by);
+  // Pixels are dithered in batches of the curve's visits, so that their memory can be fetched
+  // ahead of them.
+  void Visit(int x, int y);
+  void DitherVisited();
   void DitherPixel(int x, int y);
 
   int width_;
@@ -75,6 +80,8 @@ class GilbertCurve {
   std::span<std::uint16_t> indices_;
   Ditherable& quantizer_;
   const Watch* watch_;
+  std::array<std::pair<int, int>, 256> visited_;
+  std::size_t visitedCount_ = 0;
   // Set once the watch has ended the walk.
   bool ended_ = false;
   std::vector<float> weights_;

@@ -109,36 +109,62 @@ TEST(GilbertCurveTest, EmptySideVisitsNothing) {
 }
 
 TEST(GilbertCurveTest, WatchEndsTheWalkRightAfterItsPixel) {
-  // 8 x 8 of varied pixels, answered with the look-up's order: the watched pixel's entry tells
-  // how far the walk had come.
-  std::vector<std::uint32_t> pixels;
-  for (std::uint32_t i = 0; i < 64; ++i) pixels.push_back(0xFF000000u | (i * 0x030507u));
-  const std::vector<Color> palette(64, 0xFF000000);
-  const auto answerInOrder = [] {
-    auto count = std::make_shared<std::uint16_t>(0);
-    return [count](std::uint32_t, std::int32_t) { return (*count)++; };
+  // Varied pixels, answered with the look-up's order (modulo the palette): the look-ups tell how
+  // far the walk had come. The larger image's watched pixels come after hundreds of others, the
+  // last one is the curve's end.
+  struct Case {
+    int width;
+    int height;
+    std::int32_t watched;
   };
-  RecordingDitherable whole(answerInOrder());
-  const std::vector<std::uint16_t> full =
-      GilbertCurve::Dither(8, 8, pixels, palette, whole, 1.0);
+  for (const Case& c : {Case{8, 8, 19}, Case{40, 30, 700}, Case{40, 30, 257}, Case{40, 30, 39}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.watched);
+    const auto size = static_cast<std::size_t>(c.width * c.height);
+    std::vector<std::uint32_t> pixels;
+    for (std::uint32_t i = 0; i < size; ++i)
+      pixels.push_back(0xFF000000u | (i * 0x030507u & 0xFFFFFFu));
+    const std::vector<Color> palette(64, 0xFF000000);
+    const auto answerInOrder = [] {
+      auto count = std::make_shared<std::uint16_t>(0);
+      return [count](std::uint32_t, std::int32_t) {
+        return static_cast<std::uint16_t>((*count)++ % 64);
+      };
+    };
+    RecordingDitherable whole(answerInOrder());
+    const std::vector<std::uint16_t> full =
+        GilbertCurve::Dither(c.width, c.height, pixels, palette, whole, 1.0);
+    const auto order = static_cast<std::size_t>(
+        std::find_if(whole.lookUps.begin(), whole.lookUps.end(),
+                     [&](const testing::LookUp& l) { return l.position == c.watched; }) -
+        whole.lookUps.begin());
+    ASSERT_LT(order, size);
 
-  for (const bool ends : {true, false}) {
-    std::vector<std::uint16_t> seen;
-    const GilbertCurve::Watch watch{19, [&](std::uint16_t entry) {
-                                      seen.push_back(entry);
-                                      return ends;
-                                    }};
-    RecordingDitherable watched(answerInOrder());
-    const std::vector<std::uint16_t> indices =
-        GilbertCurve::Dither(8, 8, pixels, palette, watched, 1.0, &watch);
-    ASSERT_EQ(seen, std::vector<std::uint16_t>{full[19]}) << ends;
-    if (ends) {
-      // The watched pixel was the last one asked; everything after it stays unmapped.
-      EXPECT_EQ(watched.lookUps.size(), static_cast<std::size_t>(full[19]) + 1);
-      EXPECT_EQ(watched.lookUps.back().position, 19);
-      EXPECT_EQ(std::count(indices.begin(), indices.end(), 0), 64 - full[19]);
-    } else {
-      EXPECT_EQ(indices, full);
+    for (const bool ends : {true, false}) {
+      std::vector<std::uint16_t> seen;
+      const GilbertCurve::Watch watch{c.watched, [&](std::uint16_t entry) {
+                                        seen.push_back(entry);
+                                        return ends;
+                                      }};
+      RecordingDitherable watched(answerInOrder());
+      const std::vector<std::uint16_t> indices =
+          GilbertCurve::Dither(c.width, c.height, pixels, palette, watched, 1.0, &watch);
+      ASSERT_EQ(seen, std::vector<std::uint16_t>{full[static_cast<std::size_t>(c.watched)]})
+          << ends;
+      if (ends) {
+        // The watched pixel was the last one asked, the pixels before it are mapped as in the
+        // whole walk and everything after it stays unmapped.
+        ASSERT_EQ(watched.lookUps.size(), order + 1);
+        EXPECT_TRUE(
+            std::equal(watched.lookUps.begin(), watched.lookUps.end(), whole.lookUps.begin()));
+        std::vector<std::uint16_t> expected(size, 0);
+        for (std::size_t k = 0; k <= order; ++k) {
+          const auto position = static_cast<std::size_t>(whole.lookUps[k].position);
+          expected[position] = full[position];
+        }
+        EXPECT_EQ(indices, expected);
+      } else {
+        EXPECT_EQ(indices, full);
+      }
     }
   }
 }
