@@ -32,7 +32,8 @@ struct Image {
 
 class File {
  public:
-  File(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)), path_(path) {
+  File(const std::string& path, const char* mode)
+      : file_(std::fopen(path.c_str(), mode)), path_(path) {
     if (!file_) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
   }
   File(const File&) = delete;
@@ -48,10 +49,12 @@ class File {
     if (status != 0) throw std::runtime_error("cannot write " + path_);
   }
   void Write(const void* bytes, std::size_t count) {
-    if (std::fwrite(bytes, 1, count, file_) != count) throw std::runtime_error("cannot write " + path_);
+    if (std::fwrite(bytes, 1, count, file_) != count)
+      throw std::runtime_error("cannot write " + path_);
   }
   void Read(void* bytes, std::size_t count) {
-    if (std::fread(bytes, 1, count, file_) != count) throw std::runtime_error(path_ + " is cut short");
+    if (std::fread(bytes, 1, count, file_) != count)
+      throw std::runtime_error(path_ + " is cut short");
   }
   // False at a clean end of the file.
   bool ReadNumber(std::uint32_t& number) {
@@ -63,8 +66,9 @@ class File {
     return true;
   }
   void WriteNumber(std::uint32_t number) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                                   static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+        static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
     Write(bytes, 4);
   }
 
@@ -79,7 +83,8 @@ Image Decode(const std::filesystem::path& path) {
   if (!png_image_begin_read_from_file(&image, path.c_str()))
     throw std::runtime_error("cannot decode " + path.string() + ": " + image.message);
   image.format = PNG_FORMAT_RGBA;
-  Image decoded{path.filename().string(), image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  Image decoded{path.filename().string(), image.width, image.height,
+                std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
   if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr))
     throw std::runtime_error("cannot decode " + path.string() + ": " + image.message);
   return decoded;
@@ -105,7 +110,8 @@ void Dump(const std::string& folder, const std::string& pixelsPath) {
 
 // Holds no object with a destructor, so libpng's longjmp on an error skips nothing.
 bool WritePng(std::FILE* file, const Image& image, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error,
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, &error,
       [](png_structp failed, png_const_charp message) {
         *static_cast<std::string*>(png_get_error_ptr(failed)) = message;
         png_longjmp(failed, 1);
@@ -119,11 +125,12 @@ bool WritePng(std::FILE* file, const Image& image, std::string& error) {
   png_init_io(png, file);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 2);
-  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   const std::size_t stride = std::size_t{image.width} * 4;
-  for (std::uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.rgba.data() + y * stride);
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    png_write_row(png, image.rgba.data() + y * stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -138,17 +145,21 @@ void Encode(const std::string& pixelsPath, const std::string& folder) {
     if (nameLength > 4096) throw std::runtime_error(pixelsPath + " is not a pixels file");
     image.name.resize(nameLength);
     in.Read(image.name.data(), nameLength);
-    if (!in.ReadNumber(image.width) || !in.ReadNumber(image.height)) throw std::runtime_error(pixelsPath + " is cut short");
+    if (!in.ReadNumber(image.width) || !in.ReadNumber(image.height))
+      throw std::runtime_error(pixelsPath + " is cut short");
     // The limit of the project's own bitmaps: 2^31 - 1 bytes of pixels.
-    if (image.width == 0 || image.height == 0 || std::uint64_t{image.width} * image.height * 4 > 0x7FFFFFFF)
-      throw std::runtime_error(pixelsPath + " holds an image of " + std::to_string(image.width) + " x " +
-                               std::to_string(image.height) + " pixels, which no bitmap here can have");
+    if (image.width == 0 || image.height == 0 ||
+        std::uint64_t{image.width} * image.height * 4 > 0x7FFFFFFF)
+      throw std::runtime_error(pixelsPath + " holds an image of " + std::to_string(image.width) +
+                               " x " + std::to_string(image.height) +
+                               " pixels, which no bitmap here can have");
     image.rgba.resize(std::size_t{image.width} * image.height * 4);
     in.Read(image.rgba.data(), image.rgba.size());
     const std::string path = (std::filesystem::path(folder) / image.name).string();
     File out(path, "wb");
     std::string error;
-    if (!WritePng(out.Get(), image, error)) throw std::runtime_error("libpng failed on " + path + ": " + error);
+    if (!WritePng(out.Get(), image, error))
+      throw std::runtime_error("libpng failed on " + path + ": " + error);
     out.Close();
   }
   std::printf("%d images in %s\n", count, folder.c_str());
@@ -166,9 +177,10 @@ int main(int argc, char** argv) {
       Encode(argv[2], argv[3]);
       return 0;
     }
-    std::fputs("usage: png_floor dump <folder of PNGs> <pixels file>\n"
-               "       png_floor encode <pixels file> <out folder>\n",
-               stderr);
+    std::fputs(
+        "usage: png_floor dump <folder of PNGs> <pixels file>\n"
+        "       png_floor encode <pixels file> <out folder>\n",
+        stderr);
     return 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "png_floor: %s\n", error.what());

@@ -25,14 +25,16 @@ constexpr int kPaletteSize = 256;
 
 std::string MakeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary folder");
   return pattern;
 }
 
 void GenerateFolder(const std::string& folder, double megapixels) {
-  const std::string command = std::string("'") + MAKE_TEXTURE_FOLDER_PATH + "' '" + folder + "' --megapixels " +
-                              std::to_string(megapixels) + " >/dev/null";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("make_texture_folder failed: " + command);
+  const std::string command = std::string("'") + MAKE_TEXTURE_FOLDER_PATH + "' '" + folder +
+                              "' --megapixels " + std::to_string(megapixels) + " >/dev/null";
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("make_texture_folder failed: " + command);
 }
 
 }  // namespace
@@ -44,7 +46,8 @@ StageFixture& StageFixture::Get(double megapixels) {
 
 StageFixture::StageFixture(const std::string& root, double megapixels)
     : root_(root), folder_(platform::Combine(root, "textures")) {
-  std::fprintf(stderr, "Generating a folder of %g million pixels in %s ...\n", megapixels, root_.c_str());
+  std::fprintf(stderr, "Generating a folder of %g million pixels in %s ...\n", megapixels,
+               root_.c_str());
   GenerateFolder(folder_, megapixels);
 }
 
@@ -53,22 +56,27 @@ StageFixture::~StageFixture() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-std::string StageFixture::ScratchPath(const std::string& name) const { return platform::Combine(root_, name); }
+std::string StageFixture::ScratchPath(const std::string& name) const {
+  return platform::Combine(root_, name);
+}
 
 const std::vector<std::string>& StageFixture::TexturePaths() {
   if (texturePaths_.empty())
-    for (const auto& file : core::TextureUtil::FindTextureFiles(folder_)) texturePaths_.push_back(file.Path);
+    for (const auto& file : core::TextureUtil::FindTextureFiles(folder_))
+      texturePaths_.push_back(file.Path);
   return texturePaths_;
 }
 
 const std::vector<std::vector<std::uint8_t>>& StageFixture::TextureFileBytes() {
   if (textureFileBytes_.empty())
-    for (const std::string& path : TexturePaths()) textureFileBytes_.push_back(platform::ReadAllBytes(path));
+    for (const std::string& path : TexturePaths())
+      textureFileBytes_.push_back(platform::ReadAllBytes(path));
   return textureFileBytes_;
 }
 
 const std::vector<core::Texture>& StageFixture::Textures() {
-  if (textures_.empty()) textures_ = core::TextureUtil::LoadTextures(core::TextureUtil::FindTextureFiles(folder_));
+  if (textures_.empty())
+    textures_ = core::TextureUtil::LoadTextures(core::TextureUtil::FindTextureFiles(folder_));
   return textures_;
 }
 
@@ -80,7 +88,8 @@ std::vector<const platform::Bitmap*> StageFixture::Bitmaps() {
 
 std::int64_t StageFixture::PixelCount() {
   std::int64_t count = 0;
-  for (const platform::Bitmap* bitmap : Bitmaps()) count += std::int64_t{bitmap->Width()} * bitmap->Height();
+  for (const platform::Bitmap* bitmap : Bitmaps())
+    count += std::int64_t{bitmap->Width()} * bitmap->Height();
   return count;
 }
 
@@ -100,12 +109,15 @@ const QuantizerState& StageFixture::BeforeClustering() {
   const platform::Bitmap& square = SquareImage();
   auto state = std::make_unique<QuantizerState>();
   quantizer::PnnQuantizer& q = state->quantizer;
-  squarePixels_.resize(static_cast<std::size_t>(square.Width()) * static_cast<std::size_t>(square.Height()));
+  squarePixels_.resize(static_cast<std::size_t>(square.Width()) *
+                       static_cast<std::size_t>(square.Height()));
   int semiTransparentCount = 0;
-  quantizer::BitmapUtilities::GrabPixels(square, squarePixels_, semiTransparentCount, q.TransparentColor,
-                                         q.TransparentPixelIndex, q.AlphaThreshold, kPaletteSize);
+  quantizer::BitmapUtilities::GrabPixels(square, squarePixels_, semiTransparentCount,
+                                         q.TransparentColor, q.TransparentPixelIndex,
+                                         q.AlphaThreshold, kPaletteSize);
   if (semiTransparentCount > 0)
-    throw std::runtime_error("the benchmark folder has semi-transparent pixels; the mapping benchmarks assume none");
+    throw std::runtime_error(
+        "the benchmark folder has semi-transparent pixels; the mapping benchmarks assume none");
   q.HasSemiTransparency = false;
   const auto& luma = quantizer::PnnQuantizer::YuvCoefficients[0];
   q.RedWeight = luma[0];
@@ -130,8 +142,9 @@ const QuantizerState& StageFixture::AfterGilbertCurve() {
   if (afterGilbertCurve_) return *afterGilbertCurve_;
   auto state = std::make_unique<QuantizerState>(AfterClustering());
   const platform::Bitmap& square = SquareImage();
-  state->indices = quantizer::GilbertCurve::Dither(square.Width(), square.Height(), SquarePixels(), state->palette,
-                                                   state->quantizer, state->quantizer.Proportion);
+  state->indices = quantizer::GilbertCurve::Dither(square.Width(), square.Height(), SquarePixels(),
+                                                   state->palette, state->quantizer,
+                                                   state->quantizer.Proportion);
   afterGilbertCurve_ = std::move(state);
   return *afterGilbertCurve_;
 }
@@ -167,7 +180,8 @@ const std::vector<std::unique_ptr<platform::Bitmap>>& StageFixture::RebuiltBitma
   if (rebuiltBitmaps_.empty()) {
     const core::CMerlinTexturePack pack = core::TexFileReader().Read(TexPath());
     for (const core::CMerlinTexture& texture : pack.Textures)
-      rebuiltBitmaps_.push_back(core::TextureUtil::CreateBitmap(texture.Images.at(0), pack.Palette));
+      rebuiltBitmaps_.push_back(
+          core::TextureUtil::CreateBitmap(texture.Images.at(0), pack.Palette));
   }
   return rebuiltBitmaps_;
 }

@@ -32,7 +32,9 @@ double megapixels = 4;
 
 bench::StageFixture& Fixture() { return bench::StageFixture::Get(megapixels); }
 
-std::int64_t PixelsOf(const platform::Bitmap& bitmap) { return std::int64_t{bitmap.Width()} * bitmap.Height(); }
+std::int64_t PixelsOf(const platform::Bitmap& bitmap) {
+  return std::int64_t{bitmap.Width()} * bitmap.Height();
+}
 
 void SetPixelRate(benchmark::State& state, std::int64_t pixelsPerIteration) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * pixelsPerIteration);
@@ -42,7 +44,8 @@ void SetPixelRate(benchmark::State& state, std::int64_t pixelsPerIteration) {
 // full search) or a two-candidate scan.
 void SetCacheCounters(benchmark::State& state, const quantizer::PnnQuantizer& before,
                       const quantizer::PnnQuantizer& after) {
-  state.counters["full_searches"] = static_cast<double>(after.Cache.NearestCount() - before.Cache.NearestCount());
+  state.counters["full_searches"] =
+      static_cast<double>(after.Cache.NearestCount() - before.Cache.NearestCount());
   state.counters["two_candidate_scans"] =
       static_cast<double>(after.Cache.RecordCount() - before.Cache.RecordCount());
 }
@@ -57,7 +60,8 @@ void PngDecode(benchmark::State& state) {
 // Lists the folder, then decodes, checks and converts every texture file; loading then only
 // takes the converted bitmaps.
 void FindTextureFiles(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(core::TextureUtil::FindTextureFiles(Fixture().Folder()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(core::TextureUtil::FindTextureFiles(Fixture().Folder()));
   SetPixelRate(state, Fixture().PixelCount());
 }
 
@@ -106,8 +110,9 @@ void GilbertCurvePass(benchmark::State& state) {
     state.PauseTiming();
     bench::QuantizerState run = clustered;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(quantizer::GilbertCurve::Dither(square.Width(), square.Height(), pixels, run.palette,
-                                                             run.quantizer, run.quantizer.Proportion));
+    benchmark::DoNotOptimize(quantizer::GilbertCurve::Dither(square.Width(), square.Height(),
+                                                             pixels, run.palette, run.quantizer,
+                                                             run.quantizer.Proportion));
   }
   SetPixelRate(state, static_cast<std::int64_t>(pixels.size()));
   SetCacheCounters(state, clustered.quantizer, Fixture().AfterGilbertCurve().quantizer);
@@ -122,8 +127,8 @@ void BlueNoisePass(benchmark::State& state) {
     state.PauseTiming();
     bench::QuantizerState run = mapped;
     state.ResumeTiming();
-    quantizer::BlueNoise::Dither(square.Width(), square.Height(), pixels, run.palette, run.quantizer, run.indices,
-                                 1.0f);
+    quantizer::BlueNoise::Dither(square.Width(), square.Height(), pixels, run.palette,
+                                 run.quantizer, run.indices, 1.0f);
     benchmark::DoNotOptimize(run.indices.data());
     state.PauseTiming();
     SetCacheCounters(state, mapped.quantizer, run.quantizer);

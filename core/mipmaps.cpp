@@ -10,7 +10,8 @@ namespace core::TextureUtil {
 
 MipmapChain CreateMipmaps(const platform::Bitmap& bitmap) {
   MipmapChain chain(bitmap);
-  while (chain.Last().Width() >= 8 && chain.Last().Height() >= 8) chain.Append(CreateMipMap(chain.Last()));
+  while (chain.Last().Width() >= 8 && chain.Last().Height() >= 8)
+    chain.Append(CreateMipMap(chain.Last()));
   return chain;
 }
 
@@ -18,8 +19,10 @@ std::unique_ptr<platform::Bitmap> CreateMipMap(const platform::Bitmap& source) {
   const int width = source.Width() >> 1;
   const int height = source.Height() >> 1;
   auto mip = std::make_unique<platform::Bitmap>(width, height, platform::PixelFormat32bppARGB);
-  platform::BitmapLock to = mip->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
-  platform::BitmapLock from = source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
+  platform::BitmapLock to =
+      mip->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+  platform::BitmapLock from =
+      source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y) {
     const std::span<const platform::Color> upperRow = from.ColorRow(2 * y);
     const std::span<const platform::Color> lowerRow = from.ColorRow(2 * y + 1);

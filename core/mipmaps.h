@@ -15,7 +15,9 @@ class MipmapChain {
  public:
   explicit MipmapChain(const platform::Bitmap& level0) : level0_(&level0) {}
 
-  void Append(std::unique_ptr<platform::Bitmap> level) { higherLevels_.push_back(std::move(level)); }
+  void Append(std::unique_ptr<platform::Bitmap> level) {
+    higherLevels_.push_back(std::move(level));
+  }
 
   std::size_t Size() const { return 1 + higherLevels_.size(); }
   const platform::Bitmap& operator[](std::size_t level) const {

@@ -27,7 +27,9 @@ bool SameRgb(platform::Color a, platform::Color b) { return ((a ^ b) & 0x00FFFFF
 struct Bounds {
   int low, high;
 
-  int Nearest(int value) const { return value < low ? low - value : value > high ? value - high : 0; }
+  int Nearest(int value) const {
+    return value < low ? low - value : value > high ? value - high : 0;
+  }
   int Farthest(int value) const { return std::max(std::abs(value - low), std::abs(value - high)); }
 };
 
@@ -49,7 +51,8 @@ PaletteColorLookup::PaletteColorLookup(std::span<const platform::Color> palette)
   }
 }
 
-bool PaletteColorLookup::HasCachedAnswer(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
+bool PaletteColorLookup::HasCachedAnswer(std::uint8_t red, std::uint8_t green,
+                                         std::uint8_t blue) const {
   const platform::Color color = platform::MakeArgb(0, red, green, blue);
   const bool inPalette = std::any_of(palette_.begin(), palette_.end(),
                                      [&](platform::Color entry) { return SameRgb(entry, color); });
@@ -61,7 +64,8 @@ void PaletteColorLookup::Remember(std::uint32_t key, std::uint8_t index) {
   answers_[key] = index;
 }
 
-void PaletteColorLookup::GetIndices(std::span<const platform::Color> colors, std::span<std::uint8_t> indices) {
+void PaletteColorLookup::GetIndices(std::span<const platform::Color> colors,
+                                    std::span<std::uint8_t> indices) {
   // In three passes, so that no test waits for the one before: with a branch per colour on
   // whether its answer is known, every wrongly guessed branch would wait for its cache line.
   unknownPositions_.resize(std::max(unknownPositions_.size(), colors.size()));
@@ -74,20 +78,22 @@ void PaletteColorLookup::GetIndices(std::span<const platform::Color> colors, std
   for (std::size_t u = 0; u < unknownCount; ++u) {
     const platform::Color color = colors[unknownPositions_[u]];
     if (!IsKnown(Key(color)))
-      FindNearest(platform::RedOf(color), platform::GreenOf(color), platform::BlueOf(color), Key(color));
+      FindNearest(platform::RedOf(color), platform::GreenOf(color), platform::BlueOf(color),
+                  Key(color));
   }
   for (std::size_t i = 0; i < colors.size(); ++i) indices[i] = answers_[Key(colors[i])];
 }
 
-std::uint8_t PaletteColorLookup::FindNearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                                             std::uint32_t key) {
+std::uint8_t PaletteColorLookup::FindNearest(std::uint8_t red, std::uint8_t green,
+                                             std::uint8_t blue, std::uint32_t key) {
   // The candidates hold every entry at the least distance, so the first of them in index
   // order is the answer that a scan of the whole palette gives.
   int bestDistance = kAboveAnyDistance;
   std::uint8_t bestIndex = 0;
   for (const std::uint8_t index : CandidatesOf(CellOf(red, green, blue))) {
     const Rgb entry = colors_[index];
-    const int distance = std::abs(entry.red - red) + std::abs(entry.green - green) + std::abs(entry.blue - blue);
+    const int distance =
+        std::abs(entry.red - red) + std::abs(entry.green - green) + std::abs(entry.blue - blue);
     if (distance < bestDistance) {
       bestDistance = distance;
       bestIndex = index;
@@ -110,7 +116,8 @@ std::span<const std::uint8_t> PaletteColorLookup::CandidatesOf(std::uint32_t cel
     int reach = kAboveAnyDistance;
     for (const std::uint8_t index : firstOfColor_) {
       const Rgb entry = colors_[index];
-      reach = std::min(reach, red.Farthest(entry.red) + green.Farthest(entry.green) + blue.Farthest(entry.blue));
+      reach = std::min(
+          reach, red.Farthest(entry.red) + green.Farthest(entry.green) + blue.Farthest(entry.blue));
     }
     range.first = static_cast<std::uint32_t>(candidates_.size());
     for (const std::uint8_t index : firstOfColor_) {

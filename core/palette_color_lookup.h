@@ -42,7 +42,8 @@ class PaletteColorLookup {
   void Remember(std::uint32_t key, std::uint8_t index);
 
   // Finds the answer among the candidates of the colour's cell and caches it.
-  std::uint8_t FindNearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint32_t key);
+  std::uint8_t FindNearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                           std::uint32_t key);
 
   // The RGB cube is cut into cubic cells, 16 values a side (the top 4 bits of each channel
   // name the cell). A cell's candidates are the entries that can be nearest to some colour in
@@ -51,8 +52,8 @@ class PaletteColorLookup {
   static constexpr int kCellBits = 4;
   static std::uint32_t CellOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     constexpr int drop = 8 - kCellBits;
-    return (std::uint32_t{red} >> drop << (2 * kCellBits)) | (std::uint32_t{green} >> drop << kCellBits) |
-           (std::uint32_t{blue} >> drop);
+    return (std::uint32_t{red} >> drop << (2 * kCellBits)) |
+           (std::uint32_t{green} >> drop << kCellBits) | (std::uint32_t{blue} >> drop);
   }
   std::span<const std::uint8_t> CandidatesOf(std::uint32_t cell);
 

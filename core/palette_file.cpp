@@ -14,7 +14,9 @@ constexpr std::size_t kFileSize = 3 * CMerlinPalette::EntryCount;
 
 }  // namespace
 
-std::string PaletteFilePath(const std::string& folder) { return platform::Combine(folder, "palette.act"); }
+std::string PaletteFilePath(const std::string& folder) {
+  return platform::Combine(folder, "palette.act");
+}
 
 std::vector<platform::Color> LoadPalette(const std::string& folder) {
   const std::string path = PaletteFilePath(folder);
@@ -23,8 +25,8 @@ std::vector<platform::Color> LoadPalette(const std::string& folder) {
     platform::FileReader reader(path);
     const std::size_t got = reader.Read(bytes.data(), bytes.size());
     if (got < bytes.size()) {
-      platform::EndOfStreamException error("A palette file holds 768 bytes, but this one ends after " +
-                                           std::to_string(got) + ".");
+      platform::EndOfStreamException error(
+          "A palette file holds 768 bytes, but this one ends after " + std::to_string(got) + ".");
       error.AddDetail("File: " + path);
       throw error;
     }
@@ -37,7 +39,8 @@ std::vector<platform::Color> LoadPalette(const std::string& folder) {
 
 void SavePalette(const CMerlinPalette& palette, const std::string& path) {
   if (palette.Colors.size() < CMerlinPalette::EntryCount)
-    throw platform::IndexOutOfRangeException("The palette has " + std::to_string(palette.Colors.size()) +
+    throw platform::IndexOutOfRangeException("The palette has " +
+                                             std::to_string(palette.Colors.size()) +
                                              " colours; palette.act holds 256.");
   std::array<std::uint8_t, kFileSize> bytes;
   for (std::size_t i = 0; i < CMerlinPalette::EntryCount; ++i) {

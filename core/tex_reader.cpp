@@ -43,8 +43,8 @@ class TexInput {
     const std::size_t got = file_.Read(into, count);
     offset_ += got;
     if (got < count)
-      throw platform::EndOfStreamException("The TEX file '" + file_.Path() + "' ends inside the " + field +
-                                           " at offset " + std::to_string(start) + ".");
+      throw platform::EndOfStreamException("The TEX file '" + file_.Path() + "' ends inside the " +
+                                           field + " at offset " + std::to_string(start) + ".");
   }
 
   // Up to count bytes: fewer when the file ends first.
@@ -70,7 +70,8 @@ class TexInput {
   void SkipRun(std::uint64_t count) {
     std::array<std::uint8_t, 4096> scratch;
     while (count > 0) {
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
+      const std::size_t chunk =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
       const std::size_t got = file_.Read(scratch.data(), chunk);
       offset_ += got;
       count -= got;
@@ -104,8 +105,10 @@ CMerlinPalette ReadPalette(TexInput& in) {
   in.Fixed(entries.data(), entries.size(), "palette");
   CMerlinPalette palette;
   palette.Colors.reserve(CMerlinPalette::EntryCount);
-  for (std::size_t i = 0; i < CMerlinPalette::EntryCount; ++i)  // the fourth byte of an entry is not used
-    palette.Colors.push_back(platform::MakeArgb(255, entries[4 * i], entries[4 * i + 1], entries[4 * i + 2]));
+  for (std::size_t i = 0; i < CMerlinPalette::EntryCount;
+       ++i)  // the fourth byte of an entry is not used
+    palette.Colors.push_back(
+        platform::MakeArgb(255, entries[4 * i], entries[4 * i + 1], entries[4 * i + 2]));
   return palette;
 }
 
@@ -131,9 +134,9 @@ CMerlinImage ReadImage(TexInput& in, std::size_t level) {
   const std::uint64_t countOffset = in.Offset();
   const std::int32_t indexCount = in.I32("index count");
   if (indexCount < 0)
-    throw platform::ArgumentException("The TEX file '" + in.Path() + "' states a negative index count (" +
-                                      std::to_string(indexCount) + ") at offset " +
-                                      std::to_string(countOffset) + ".");
+    throw platform::ArgumentException(
+        "The TEX file '" + in.Path() + "' states a negative index count (" +
+        std::to_string(indexCount) + ") at offset " + std::to_string(countOffset) + ".");
   image.Pixels = in.Run(static_cast<std::uint64_t>(indexCount));
   in.I32("span total");
 
@@ -159,7 +162,8 @@ CMerlinTexture ReadTexture(TexInput& in) {
   in.U16("reserved field");
   texture.IsDecal = in.U16("decal flag") == 1;
   const std::uint16_t imageCount = in.U16("image count");
-  for (std::size_t level = 0; level < imageCount; ++level) texture.Images.push_back(ReadImage(in, level));
+  for (std::size_t level = 0; level < imageCount; ++level)
+    texture.Images.push_back(ReadImage(in, level));
   return texture;
 }
 

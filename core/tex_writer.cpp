@@ -29,9 +29,13 @@ std::string EncodeName(std::string_view name) {
       encoded += static_cast<char>(lead);
       continue;
     }
-    const int trailCount = (lead >= 0xC2 && lead <= 0xDF) ? 1 : (lead >= 0xE0 && lead <= 0xEF) ? 2
-                         : (lead >= 0xF0 && lead <= 0xF4) ? 3 : 0;
-    for (int t = 0; t < trailCount && i < name.size() && isTrail(static_cast<unsigned char>(name[i])); ++t) ++i;
+    const int trailCount = (lead >= 0xC2 && lead <= 0xDF)   ? 1
+                           : (lead >= 0xE0 && lead <= 0xEF) ? 2
+                           : (lead >= 0xF0 && lead <= 0xF4) ? 3
+                                                            : 0;
+    for (int t = 0;
+         t < trailCount && i < name.size() && isTrail(static_cast<unsigned char>(name[i])); ++t)
+      ++i;
     encoded += '?';
   }
   return encoded;
@@ -45,7 +49,8 @@ struct Place {
   bool hasLevel = false;
 
   std::string Text() const {
-    std::string text = "texture " + std::to_string(position) + " (" + PrintableName(texture.Name) + ")";
+    std::string text =
+        "texture " + std::to_string(position) + " (" + PrintableName(texture.Name) + ")";
     if (hasLevel) text += ", level " + std::to_string(level);
     return text;
   }
@@ -66,11 +71,14 @@ bool ScaledRowFitsU16(std::int32_t row, std::size_t level) {
 
 void CheckImage(const CMerlinImage& image, const Place& place) {
   if (image.Width < 1 || image.Width > MaxU16)
-    Refuse(place, "has width " + std::to_string(image.Width) + "; widths of 1 to 65535 can be stored.");
+    Refuse(place,
+           "has width " + std::to_string(image.Width) + "; widths of 1 to 65535 can be stored.");
   if (image.Height < 1 || image.Height > MaxU16)
-    Refuse(place, "has height " + std::to_string(image.Height) + "; heights of 1 to 65535 can be stored.");
+    Refuse(place,
+           "has height " + std::to_string(image.Height) + "; heights of 1 to 65535 can be stored.");
   if (image.Pixels.size() > static_cast<std::uint64_t>(MaxI32))
-    Refuse(place, "has " + std::to_string(image.Pixels.size()) + " index bytes; at most 2147483647 can be stored.");
+    Refuse(place, "has " + std::to_string(image.Pixels.size()) +
+                      " index bytes; at most 2147483647 can be stored.");
   if (image.Spans.size() != static_cast<std::size_t>(image.Width))
     Refuse(place, "holds " + std::to_string(image.Spans.size()) + " span lists for its " +
                       std::to_string(image.Width) + " columns.");
@@ -78,13 +86,14 @@ void CheckImage(const CMerlinImage& image, const Place& place) {
   for (std::size_t x = 0; x < image.Spans.size(); ++x) {
     const auto& column = image.Spans[x];
     if (column.size() > static_cast<std::size_t>(MaxU16))
-      Refuse(place, "has " + std::to_string(column.size()) + " spans in column " + std::to_string(x) +
-                        "; at most 65535 can be stored.");
+      Refuse(place, "has " + std::to_string(column.size()) + " spans in column " +
+                        std::to_string(x) + "; at most 65535 can be stored.");
     spanTotal += static_cast<std::int64_t>(column.size());
     for (const CMerlinPixelSpan& span : column) {
       for (const std::int32_t row : {span.Start, span.End}) {
         if (!ScaledRowFitsU16(row, place.level))
-          Refuse(place, "has a span in column " + std::to_string(x) + " at row " + std::to_string(row) +
+          Refuse(place, "has a span in column " + std::to_string(x) + " at row " +
+                            std::to_string(row) +
                             "; a row is stored as row x 2^level, which must lie from 0 to 65535.");
       }
     }
@@ -97,7 +106,8 @@ void CheckImage(const CMerlinImage& image, const Place& place) {
 // pack whose values the fields cannot hold (their low bits would make a corrupt file).
 void CheckPack(const CMerlinTexturePack& pack) {
   if (pack.Palette.Colors.size() < CMerlinPalette::EntryCount)
-    throw platform::IndexOutOfRangeException("The palette has " + std::to_string(pack.Palette.Colors.size()) +
+    throw platform::IndexOutOfRangeException("The palette has " +
+                                             std::to_string(pack.Palette.Colors.size()) +
                                              " colours; a TEX file stores 256.");
   if (pack.Textures.size() > static_cast<std::size_t>(MaxU16))
     throw platform::ArgumentException("The pack does not fit the TEX format: it has " +
@@ -108,9 +118,11 @@ void CheckPack(const CMerlinTexturePack& pack) {
     Place place{texture, position};
     const std::size_t nameLength = EncodeName(texture.Name).size();
     if (nameLength > static_cast<std::size_t>(TexFormat::MaxNameLength))
-      Refuse(place, "has a name of " + std::to_string(nameLength) + " characters; at most 255 can be stored.");
+      Refuse(place, "has a name of " + std::to_string(nameLength) +
+                        " characters; at most 255 can be stored.");
     if (texture.Images.size() > static_cast<std::size_t>(MaxU16))
-      Refuse(place, "has " + std::to_string(texture.Images.size()) + " images; at most 65535 can be stored.");
+      Refuse(place, "has " + std::to_string(texture.Images.size()) +
+                        " images; at most 65535 can be stored.");
     place.hasLevel = true;
     for (place.level = 0; place.level < texture.Images.size(); ++place.level)
       CheckImage(texture.Images[place.level], place);
@@ -124,13 +136,15 @@ class TexOutput {
 
   void U8(std::uint8_t value) { file_.Write(&value, 1); }
   void U16(std::uint16_t value) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
+                                   static_cast<std::uint8_t>(value >> 8)};
     file_.Write(bytes, sizeof bytes);
   }
   void I32(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                   static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
     file_.Write(bytes, sizeof bytes);
   }
   void Bytes(std::span<const std::uint8_t> bytes) { file_.Write(bytes); }
@@ -196,7 +210,8 @@ void WriteTexture(TexOutput& out, const CMerlinTexture& texture) {
   out.U16(0);  // reserved
   out.U16(texture.IsDecal ? 1 : 0);
   out.U16(static_cast<std::uint16_t>(texture.Images.size()));
-  for (std::size_t level = 0; level < texture.Images.size(); ++level) WriteImage(out, texture.Images[level], level);
+  for (std::size_t level = 0; level < texture.Images.size(); ++level)
+    WriteImage(out, texture.Images[level], level);
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ struct ColumnRuns {
 
 }  // namespace
 
-std::vector<CMerlinTexture> CreateTextures(const std::vector<Texture>& textures, PaletteColorLookup& lookup) {
+std::vector<CMerlinTexture> CreateTextures(const std::vector<Texture>& textures,
+                                           PaletteColorLookup& lookup) {
   const auto count = static_cast<std::int32_t>(textures.size());
-  if (ProcessTextures.HasHandlers()) ProcessTextures.Raise(nullptr, ProcessTexturesEventArgs{count});
+  if (ProcessTextures.HasHandlers())
+    ProcessTextures.Raise(nullptr, ProcessTexturesEventArgs{count});
   std::vector<CMerlinTexture> records;
   records.reserve(textures.size());
   for (std::int32_t i = 0; i < count; ++i) {
@@ -68,8 +70,10 @@ CMerlinImage CreateImage(const platform::Bitmap& bitmap, PaletteColorLookup& loo
   // cache line and page at every pixel. Each column's opaque colours gather in its own part
   // of the strip buffer and are looked up together.
   constexpr int kStripWidth = 256;
-  std::vector<platform::Color> stripColors(static_cast<std::size_t>(std::min(kStripWidth, width)) * rows);
-  const platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
+  std::vector<platform::Color> stripColors(static_cast<std::size_t>(std::min(kStripWidth, width)) *
+                                           rows);
+  const platform::BitmapLock pixels =
+      bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
   for (int left = 0; left < width; left += kStripWidth) {
     const int columns = std::min(kStripWidth, width - left);
     std::vector<CMerlinPixelSpan>* spans = &image.Spans[static_cast<std::size_t>(left)];
@@ -85,7 +89,8 @@ CMerlinImage CreateImage(const platform::Bitmap& bitmap, PaletteColorLookup& loo
     for (int c = 0; c < columns; ++c) {
       // Row `height` is a transparent row below the last one, so that every run is closed.
       runs[c].Add(height, false, spans[c]);
-      const std::span<const platform::Color> colors(stripColors.data() + c * rows, runs[c].opaqueCount);
+      const std::span<const platform::Color> colors(stripColors.data() + c * rows,
+                                                    runs[c].opaqueCount);
       lookup.GetIndices(colors, std::span(indices).subspan(count, colors.size()));
       count += colors.size();
     }

@@ -14,7 +14,8 @@ namespace core::TextureUtil {
 
 // One record per texture, in the given order; raises ProcessTextures, then ProcessTexture
 // before each texture.
-std::vector<CMerlinTexture> CreateTextures(const std::vector<Texture>& textures, PaletteColorLookup& lookup);
+std::vector<CMerlinTexture> CreateTextures(const std::vector<Texture>& textures,
+                                           PaletteColorLookup& lookup);
 
 CMerlinTexture CreateTexture(const Texture& texture, PaletteColorLookup& lookup);
 

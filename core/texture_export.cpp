@@ -20,9 +20,10 @@ namespace {
 // zero character may come from the name.
 std::string PngFileName(const CMerlinTexture& texture) {
   if (texture.Name.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos)
-    throw platform::ArgumentException("The texture name " + PrintableName(texture.Name) +
-                                      " is not a plain file name: it must not hold \"/\", \"\\\", \":\" "
-                                      "or a zero character.");
+    throw platform::ArgumentException(
+        "The texture name " + PrintableName(texture.Name) +
+        " is not a plain file name: it must not hold \"/\", \"\\\", \":\" "
+        "or a zero character.");
   return texture.Name + (texture.IsDecal ? "_D" : "_T") + ".png";
 }
 
@@ -46,9 +47,9 @@ class SpanPainter {
   void PaintAll() {
     for (std::int32_t x = 0; x < image_.Width; ++x) {
       if (static_cast<std::size_t>(x) >= image_.Spans.size())
-        throw platform::IndexOutOfRangeException("The image has " + std::to_string(image_.Spans.size()) +
-                                                 " span lists for its " + std::to_string(image_.Width) +
-                                                 " columns.");
+        throw platform::IndexOutOfRangeException(
+            "The image has " + std::to_string(image_.Spans.size()) + " span lists for its " +
+            std::to_string(image_.Width) + " columns.");
       for (const CMerlinPixelSpan& span : image_.Spans[x]) {
         if (IsSound(span))
           PaintSound(x, span);
@@ -81,17 +82,18 @@ class SpanPainter {
     for (std::int64_t y = span.Start; y <= span.End; ++y) {
       if (next_ >= image_.Pixels.size())
         throw platform::IndexOutOfRangeException(
-            "The image's " + std::to_string(image_.Pixels.size()) + " index bytes run out at column " +
-            std::to_string(x) + ", row " + std::to_string(y) + ": its spans cover more pixels.");
+            "The image's " + std::to_string(image_.Pixels.size()) +
+            " index bytes run out at column " + std::to_string(x) + ", row " + std::to_string(y) +
+            ": its spans cover more pixels.");
       const std::uint8_t index = image_.Pixels[next_++];
       if (index >= palette_.Colors.size())
-        throw platform::IndexOutOfRangeException("Palette index " + std::to_string(index) +
-                                                 " is beyond the palette's " +
-                                                 std::to_string(palette_.Colors.size()) + " colours.");
+        throw platform::IndexOutOfRangeException(
+            "Palette index " + std::to_string(index) + " is beyond the palette's " +
+            std::to_string(palette_.Colors.size()) + " colours.");
       if (y < 0 || y >= image_.Height)
-        throw platform::IndexOutOfRangeException("Column " + std::to_string(x) + " has a span on row " +
-                                                 std::to_string(y) + ", outside the image's " +
-                                                 std::to_string(image_.Height) + " rows.");
+        throw platform::IndexOutOfRangeException(
+            "Column " + std::to_string(x) + " has a span on row " + std::to_string(y) +
+            ", outside the image's " + std::to_string(image_.Height) + " rows.");
       *PixelAt(x, y) = stored_[index];
     }
   }
@@ -110,27 +112,31 @@ class SpanPainter {
 
 }  // namespace
 
-std::unique_ptr<platform::Bitmap> CreateBitmap(const CMerlinImage& image, const CMerlinPalette& palette) {
+std::unique_ptr<platform::Bitmap> CreateBitmap(const CMerlinImage& image,
+                                               const CMerlinPalette& palette) {
   // Sides of up to 65535 can state far more pixel memory than an image of this kind needs;
   // such an image is refused before anything is taken. Sides below 1 are the bitmap's to refuse.
   if (image.Width > 0 && image.Height > 0) {
     const std::int64_t bytes = std::int64_t{4} * image.Width * image.Height;
     if (bytes > std::numeric_limits<std::int32_t>::max())
-      throw platform::OutOfMemoryException("The " + std::to_string(image.Width) + " x " +
-                                           std::to_string(image.Height) + " image is too large to rebuild: its " +
-                                           "pixels would take " + std::to_string(bytes) +
-                                           " bytes, more than 2147483647.");
+      throw platform::OutOfMemoryException(
+          "The " + std::to_string(image.Width) + " x " + std::to_string(image.Height) +
+          " image is too large to rebuild: its " + "pixels would take " + std::to_string(bytes) +
+          " bytes, more than 2147483647.");
   }
-  auto bitmap = std::make_unique<platform::Bitmap>(image.Width, image.Height, platform::PixelFormat32bppARGB);
+  auto bitmap =
+      std::make_unique<platform::Bitmap>(image.Width, image.Height, platform::PixelFormat32bppARGB);
   // Locked in its own format, the new bitmap's zeroed memory is painted in place: a second
   // buffer of the same size would only double the memory that a large image takes.
-  platform::BitmapLock pixels = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+  platform::BitmapLock pixels =
+      bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   SpanPainter(image, palette, pixels.ColorRows()).PaintAll();
   pixels.Unlock();
   return bitmap;
 }
 
-void ExportTexturesToDirectory(const CMerlinTexturePack& pack, const std::string& folder, bool exportPalette) {
+void ExportTexturesToDirectory(const CMerlinTexturePack& pack, const std::string& folder,
+                               bool exportPalette) {
   std::string folderPath = platform::GetFullPath(folder);
   if (folderPath.back() != '/') folderPath += '/';
   platform::CreateDirectories(folderPath);
@@ -149,7 +155,8 @@ void ExportTexturesToDirectory(const CMerlinTexturePack& pack, const std::string
       const auto bitmap = CreateBitmap(texture.Images[0], pack.Palette);
       platform::SavePng(*bitmap, platform::Combine(folderPath, PngFileName(texture)));
     } catch (platform::Exception& error) {
-      error.AddDetail("While exporting texture " + std::to_string(i) + " " + PrintableName(texture.Name) + ".");
+      error.AddDetail("While exporting texture " + std::to_string(i) + " " +
+                      PrintableName(texture.Name) + ".");
       throw;
     }
   }

@@ -33,16 +33,20 @@ std::unique_ptr<platform::Bitmap> DecodeTextureFile(const std::string& path) {
   // decodes the zeros after its data as more pixels), and no texture is that large.
   return platform::DecodeImage(bytes, [](std::uint32_t width, std::uint32_t height) {
     constexpr std::uint32_t kLargestSide = 4096;
-    if (width > kLargestSide || height > kLargestSide) throw platform::IOException(kTextureSizeMessage);
+    if (width > kLargestSide || height > kLargestSide)
+      throw platform::IOException(kTextureSizeMessage);
   });
 }
 
 std::unique_ptr<platform::Bitmap> ToTextureBitmap(const platform::Bitmap& image) {
   // One pass gives what loading's two drawings give, because drawing onto a pixel of alpha 0
   // copies a source pixel of alpha above 0 and leaves the destination where the source's is 0.
-  auto bitmap = std::make_unique<platform::Bitmap>(image.Width(), image.Height(), platform::PixelFormat32bppARGB);
-  const platform::BitmapLock from = image.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
-  const platform::BitmapLock to = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+  auto bitmap = std::make_unique<platform::Bitmap>(image.Width(), image.Height(),
+                                                   platform::PixelFormat32bppARGB);
+  const platform::BitmapLock from =
+      image.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
+  const platform::BitmapLock to =
+      bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < image.Height(); ++y) {
     const std::span<const platform::Color> in = from.ColorRow(y);
     const std::span<platform::Color> out = to.ColorRow(y);

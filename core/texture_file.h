@@ -11,7 +11,8 @@
 
 namespace core {
 
-inline constexpr const char* kTextureSizeMessage = "Image size has to be power of two between 4 and 4096.";
+inline constexpr const char* kTextureSizeMessage =
+    "Image size has to be power of two between 4 and 4096.";
 
 // Reads the file and decodes it; the content decides the image format. The first bytes are
 // read and checked alone, so that a file of another kind is refused unread however large it

@@ -23,12 +23,14 @@ Texture NamedTexture(const std::string& path, std::unique_ptr<platform::Bitmap> 
 std::vector<Texture> LoadTextures(std::vector<CheckedTextureFile> files) {
   std::vector<Texture> textures;
   textures.reserve(files.size());
-  for (CheckedTextureFile& file : files) textures.push_back(NamedTexture(file.Path, std::move(file.Bitmap)));
+  for (CheckedTextureFile& file : files)
+    textures.push_back(NamedTexture(file.Path, std::move(file.Bitmap)));
   return textures;
 }
 
 Texture LoadTexture(const std::string& path) {
-  return NamingFileOnError(path, [&] { return NamedTexture(path, ToTextureBitmap(*DecodeTextureFile(path))); });
+  return NamingFileOnError(
+      path, [&] { return NamedTexture(path, ToTextureBitmap(*DecodeTextureFile(path))); });
 }
 
 }  // namespace core::TextureUtil

@@ -20,7 +20,8 @@ bool IsNameCharacter(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c
 bool MatchesTexturePattern(std::string_view fileName, std::string_view kinds) {
   if (fileName.size() < 1 + kEndingLength || !IsLetter(fileName.front())) return false;
   const std::string_view ending = fileName.substr(fileName.size() - kEndingLength);
-  if (ending[0] != '_' || kinds.find(FoldToLower(ending[1])) == std::string_view::npos) return false;
+  if (ending[0] != '_' || kinds.find(FoldToLower(ending[1])) == std::string_view::npos)
+    return false;
   for (std::size_t i = 2; i < kEndingLength; ++i)
     if (FoldToLower(ending[i]) != ".png"[i - 2]) return false;
   for (std::size_t i = 1; i < fileName.size() - kEndingLength; ++i)

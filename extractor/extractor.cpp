@@ -22,7 +22,8 @@ void Main(const std::vector<std::string>& args) {
   platform::WriteLine("Reading .tex file \"" + inputPath + "\" ...");
   const core::CMerlinTexturePack pack = core::TexFileReader().Read(inputPath);
 
-  platform::WriteLine("Extracting " + std::to_string(pack.Textures.size()) + " textures to \"" + outputPath + "\"...");
+  platform::WriteLine("Extracting " + std::to_string(pack.Textures.size()) + " textures to \"" +
+                      outputPath + "\"...");
   core::TextureUtil::ExportTexturesToDirectory(pack, outputPath, true);
 
   platform::WriteLine();

@@ -31,11 +31,13 @@ using core::CMerlinTexturePack;
 constexpr std::int64_t kMaxSavedPixels = std::int64_t{1} << 20;
 
 bool SameImage(const CMerlinImage& a, const CMerlinImage& b) {
-  if (a.Width != b.Width || a.Height != b.Height || a.Pixels != b.Pixels || a.Spans.size() != b.Spans.size())
+  if (a.Width != b.Width || a.Height != b.Height || a.Pixels != b.Pixels ||
+      a.Spans.size() != b.Spans.size())
     return false;
   for (std::size_t x = 0; x < a.Spans.size(); ++x) {
-    if (!std::equal(a.Spans[x].begin(), a.Spans[x].end(), b.Spans[x].begin(), b.Spans[x].end(),
-                    [](const auto& s, const auto& t) { return s.Start == t.Start && s.End == t.End; }))
+    if (!std::equal(
+            a.Spans[x].begin(), a.Spans[x].end(), b.Spans[x].begin(), b.Spans[x].end(),
+            [](const auto& s, const auto& t) { return s.Start == t.Start && s.End == t.End; }))
       return false;
   }
   return true;
@@ -46,7 +48,8 @@ bool SamePack(const CMerlinTexturePack& a, const CMerlinTexturePack& b) {
          std::equal(a.Textures.begin(), a.Textures.end(), b.Textures.begin(), b.Textures.end(),
                     [](const CMerlinTexture& s, const CMerlinTexture& t) {
                       return s.Name == t.Name && s.IsDecal == t.IsDecal &&
-                             std::equal(s.Images.begin(), s.Images.end(), t.Images.begin(), t.Images.end(), SameImage);
+                             std::equal(s.Images.begin(), s.Images.end(), t.Images.begin(),
+                                        t.Images.end(), SameImage);
                     });
 }
 
@@ -72,15 +75,17 @@ void Export(CMerlinTexturePack pack, const std::string& folder) {
     } catch (const platform::Exception&) {
     }
   }
-  std::erase_if(pack.Textures, [](const CMerlinTexture& t) { return !t.Images.empty() && !IsSavedQuickly(t); });
+  std::erase_if(pack.Textures,
+                [](const CMerlinTexture& t) { return !t.Images.empty() && !IsSavedQuickly(t); });
   try {
     core::TextureUtil::ExportTexturesToDirectory(pack, folder, true);
   } catch (const platform::Exception&) {
   }
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    const bool expected = entry.is_regular_file() && (name == "palette.act" || name.ends_with("_T.png") ||
-                                                      name.ends_with("_D.png"));
+    const bool expected =
+        entry.is_regular_file() &&
+        (name == "palette.act" || name.ends_with("_T.png") || name.ends_with("_D.png"));
     if (!expected) std::abort();  // a stray temporary file or anything else
   }
 }

@@ -22,14 +22,16 @@ namespace {
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t ReadBe32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
 }
 
 // A mutated PNG chunk almost never keeps a valid CRC, and the decoder stops at the first bad
 // one. Giving every complete chunk its right CRC lets the fuzzer reach the headers, palettes
 // and image data behind them; refusing bad CRCs is simple and tested elsewhere.
 void MendChunkCrcs(std::vector<std::uint8_t>& file) {
-  if (file.size() < sizeof kPngSignature || std::memcmp(file.data(), kPngSignature, sizeof kPngSignature) != 0)
+  if (file.size() < sizeof kPngSignature ||
+      std::memcmp(file.data(), kPngSignature, sizeof kPngSignature) != 0)
     return;
   std::size_t position = sizeof kPngSignature;
   while (file.size() - position >= 12) {
@@ -51,10 +53,12 @@ bool IsAcceptedSide(int side) { return side >= 4 && side <= 4096 && (side & (sid
 // What every later step of the packer takes for granted about a loaded texture.
 void CheckLoaded(const core::Texture& texture) {
   const platform::Bitmap& bitmap = *texture.Bitmap;
-  if (texture.Name != "FUZZ" || texture.IsDecal || bitmap.Format() != platform::PixelFormat32bppARGB ||
-      !IsAcceptedSide(bitmap.Width()) || !IsAcceptedSide(bitmap.Height()))
+  if (texture.Name != "FUZZ" || texture.IsDecal ||
+      bitmap.Format() != platform::PixelFormat32bppARGB || !IsAcceptedSide(bitmap.Width()) ||
+      !IsAcceptedSide(bitmap.Height()))
     std::abort();
-  const platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
+  const platform::BitmapLock pixels =
+      bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
   for (const platform::Color pixel : pixels.ColorRows())
     if (platform::AlphaOf(pixel) == 0 && pixel != 0) std::abort();  // alpha 0 must be all 0
 }
@@ -69,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MendChunkCrcs(file);
   const std::string path = scratch.Write("fuzz_T.png", file);
   try {
-    for (const core::Texture& texture : core::TextureUtil::LoadTextures(core::TextureUtil::FilterTextureFiles({path})))
+    for (const core::Texture& texture :
+         core::TextureUtil::LoadTextures(core::TextureUtil::FilterTextureFiles({path})))
       CheckLoaded(texture);
   } catch (const platform::Exception&) {
   }

@@ -26,15 +26,17 @@ void RemoveDashboardTextures(std::vector<core::Texture>& textures) {
 
 // Writing the pack over one of the files it is made from would destroy that file, and with
 // it the next run's input: such an output is refused before anything is written.
-void RefuseOutputThatIsAnInput(const std::string& outputFile,
-                               const std::vector<core::TextureUtil::CheckedTextureFile>& textureFiles,
-                               const std::optional<std::string>& paletteFile) {
+void RefuseOutputThatIsAnInput(
+    const std::string& outputFile,
+    const std::vector<core::TextureUtil::CheckedTextureFile>& textureFiles,
+    const std::optional<std::string>& paletteFile) {
   const auto output = platform::GetFileIdentity(outputFile);
   if (!output) return;
   const auto refuseIfSame = [&](const std::string& what, const std::string& input) {
     if (output == platform::GetFileIdentity(input))
-      throw platform::ArgumentException("The output file '" + outputFile + "' is the same file as the " + what +
-                                        " '" + input + "', which this run reads.");
+      throw platform::ArgumentException("The output file '" + outputFile +
+                                        "' is the same file as the " + what + " '" + input +
+                                        "', which this run reads.");
   };
   for (const auto& file : textureFiles) refuseIfSame("texture", file.Path);
   if (paletteFile) refuseIfSame("palette file", *paletteFile);
@@ -55,9 +57,11 @@ void Main(const std::vector<std::string>& args) {
   const bool readPalette = args.size() >= 3 && args[2] == "-p";
 
   platform::WriteLine("Reading image files from directory \"" + inputFolder + "\" ...");
-  std::vector<core::TextureUtil::CheckedTextureFile> textureFiles = core::TextureUtil::FindTextureFiles(inputFolder);
-  RefuseOutputThatIsAnInput(outputFile, textureFiles,
-                            readPalette ? std::optional(core::TextureUtil::PaletteFilePath(inputFolder)) : std::nullopt);
+  std::vector<core::TextureUtil::CheckedTextureFile> textureFiles =
+      core::TextureUtil::FindTextureFiles(inputFolder);
+  RefuseOutputThatIsAnInput(
+      outputFile, textureFiles,
+      readPalette ? std::optional(core::TextureUtil::PaletteFilePath(inputFolder)) : std::nullopt);
   std::vector<core::Texture> textures = core::TextureUtil::LoadTextures(std::move(textureFiles));
 
   std::vector<platform::Color> palette = palette_generator::PaletteUtil::GenerateGreyscalePalette();
@@ -66,7 +70,8 @@ void Main(const std::vector<std::string>& args) {
     palette = core::TextureUtil::LoadPalette(inputFolder);
   } else {
     platform::WriteLine("Generating palette ...");
-    palette_generator::PaletteUtil::MergePalettes(palette, palette_generator::PaletteUtil::GeneratePalette(textures));
+    palette_generator::PaletteUtil::MergePalettes(
+        palette, palette_generator::PaletteUtil::GeneratePalette(textures));
   }
 
   platform::WriteLine("Processing textures ...");

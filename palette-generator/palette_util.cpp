@@ -35,7 +35,8 @@ std::vector<Color> GenerateGreyscalePalette() {
 void MergePalettes(std::vector<Color>& target, const std::vector<Color>& source) {
   if (target.size() < source.size())
     throw platform::Exception(
-        "Cannot merge source palette into target palette. Size of target palette is smaller than source palette.");
+        "Cannot merge source palette into target palette. Size of target palette is smaller than "
+        "source palette.");
   std::copy(source.begin(), source.end(), target.begin());
 }
 

@@ -44,7 +44,8 @@ std::unique_ptr<Bitmap> BuildSquareImage(const std::vector<const Bitmap*>& bitma
   for (const Bitmap* bitmap : bitmaps) total += std::int64_t{bitmap->Width()} * bitmap->Height();
   const std::int64_t side = SquareSide(total);
   if (side > INT32_MAX) throw platform::OutOfMemoryException("Out of memory.");
-  auto square = std::make_unique<Bitmap>(static_cast<int>(side), static_cast<int>(side), PixelFormat32bppARGB);
+  auto square = std::make_unique<Bitmap>(static_cast<int>(side), static_cast<int>(side),
+                                         PixelFormat32bppARGB);
   LayOutColumnByColumn(bitmaps, *square);
   return square;
 }

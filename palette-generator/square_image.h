@@ -14,6 +14,7 @@ namespace palette_generator {
 // left and top to bottom within a column, starting right after the previous one; position c
 // is column c mod side, row c div side. Positions left over stay (0, 0, 0, 0).
 // No pixel at all: ArgumentException "Parameter is not valid." (a 0 x 0 image).
-std::unique_ptr<platform::Bitmap> BuildSquareImage(const std::vector<const platform::Bitmap*>& bitmaps);
+std::unique_ptr<platform::Bitmap> BuildSquareImage(
+    const std::vector<const platform::Bitmap*>& bitmaps);
 
 }  // namespace palette_generator

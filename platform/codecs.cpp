@@ -7,10 +7,12 @@
 namespace platform {
 
 void CheckImageSignature(std::span<const std::uint8_t> firstBytes) {
-  if (!HasPngSignature(firstBytes) && !HasJpegSignature(firstBytes)) throw ArgumentException("Image format is unknown.");
+  if (!HasPngSignature(firstBytes) && !HasJpegSignature(firstBytes))
+    throw ArgumentException("Image format is unknown.");
 }
 
-std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize) {
+std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes,
+                                    const StatedSizeCheck& checkStatedSize) {
   if (HasPngSignature(bytes)) return DecodePng(bytes, checkStatedSize);
   CheckImageSignature(bytes);
   return DecodeJpeg(bytes, checkStatedSize);

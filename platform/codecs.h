@@ -28,7 +28,8 @@ void CheckImageSignature(std::span<const std::uint8_t> firstBytes);
 // validates all of its data. Content of another format: ArgumentException "Image format is
 // unknown."; damaged data: ImagingException; an image whose pixels would take more than
 // 2^31 - 1 bytes: OutOfMemoryException "Out of memory.", before any pixel memory is taken.
-std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize = {});
+std::unique_ptr<Bitmap> DecodeImage(std::span<const std::uint8_t> bytes,
+                                    const StatedSizeCheck& checkStatedSize = {});
 
 // Saves the bitmap as a PNG file that keeps every pixel's alpha. An existing file at the
 // path is replaced only once the new one is complete.

@@ -23,7 +23,8 @@ void CheckDecodedSize(std::uint32_t width, std::uint32_t height, PixelFormat for
   throw error;
 }
 
-std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height, PixelFormat format) {
+std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height,
+                                         PixelFormat format) {
   CheckDecodedSize(width, height, format);
   return std::make_unique<Bitmap>(static_cast<int>(width), static_cast<int>(height), format);
 }

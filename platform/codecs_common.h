@@ -20,7 +20,8 @@ void CheckDecodedSize(std::uint32_t width, std::uint32_t height, PixelFormat for
 
 // A new bitmap for a decoded image of the stated size, refused by CheckDecodedSize before any
 // pixel memory is taken.
-std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height, PixelFormat format);
+std::unique_ptr<Bitmap> NewDecodedBitmap(std::uint32_t width, std::uint32_t height,
+                                         PixelFormat format);
 
 // The palette of a greyscale image of the given bit depth (1 to 8): 2^bitDepth opaque greys
 // spread evenly from black to white, so that 2 bits give 0, 85, 170 and 255.

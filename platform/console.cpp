@@ -11,8 +11,9 @@ namespace platform {
 
 void WriteLine(std::string_view text) {
   errno = 0;
-  const bool written = (text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) &&
-                       std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+  const bool written =
+      (text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) &&
+      std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
   if (written) return;
   const int error = errno;
   // The stream keeps its error, and the bytes it could not write, for the next line.
@@ -30,7 +31,8 @@ void WriteBanner(std::string_view title) {
 }
 
 void WriteUsage(std::string_view usage, std::string_view example) {
-  for (const std::string_view text : {std::string_view("Invalid program arguments."), usage, example}) {
+  for (const std::string_view text :
+       {std::string_view("Invalid program arguments."), usage, example}) {
     WriteLine(text);
     WriteLine();
   }

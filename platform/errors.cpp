@@ -37,7 +37,8 @@ std::string FrameLine(const void* address) {
   std::string name = frame.name();
   std::string line = "   at " + (name.empty() ? "??" : ShortenedName(std::move(name)));
   const std::string file = frame.source_file();
-  if (!file.empty() && frame.source_line() != 0) line += " in " + file + ":" + std::to_string(frame.source_line());
+  if (!file.empty() && frame.source_line() != 0)
+    line += " in " + file + ":" + std::to_string(frame.source_line());
   return line + '\n';
 }
 

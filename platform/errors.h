@@ -35,10 +35,10 @@ class Exception : public std::runtime_error {
   mutable std::optional<std::string> stackTrace_;
 };
 
-#define ZARVO_ERROR_KIND(Name, Base, KindName)              \
-  class Name : public Base {                                \
-   public:                                                  \
-    using Base::Base;                                       \
+#define ZARVO_ERROR_KIND(Name, Base, KindName)                  \
+  class Name : public Base {                                    \
+   public:                                                      \
+    using Base::Base;                                           \
     std::string_view Kind() const override { return KindName; } \
   };
 

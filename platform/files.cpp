@@ -41,7 +41,7 @@ int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0) {
 // (hence the non-blocking open), and a device such as /dev/zero never ends.
 int OpenForReading(const std::string& path) {
   const int fd = OpenOrThrow(path, O_RDONLY | O_NONBLOCK);
-  struct stat info{};
+  struct stat info {};
   const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (!isFile) {
     ::close(fd);
@@ -66,7 +66,8 @@ std::size_t ReadSome(int fd, std::uint8_t* into, std::size_t count, const std::s
 void ThrowFileError(int errorNumber, const std::string& path) {
   switch (errorNumber) {
     case ENOENT:
-      if (ParentExists(path)) throw FileNotFoundException("Could not find file " + Quoted(path) + ".");
+      if (ParentExists(path))
+        throw FileNotFoundException("Could not find file " + Quoted(path) + ".");
       throw DirectoryNotFoundException("Could not find a part of the path " + Quoted(path) + ".");
     case ENOTDIR:
       throw DirectoryNotFoundException("Could not find a part of the path " + Quoted(path) + ".");
@@ -89,10 +90,12 @@ void ThrowFileError(int errorNumber, const std::string& path) {
 std::string GetFullPath(std::string_view path) {
   if (std::all_of(path.begin(), path.end(), [](char c) { return c == ' ' || c == '\t'; }))
     throw ArgumentException("The path is empty.");
-  if (path.find('\0') != std::string_view::npos) throw ArgumentException("Illegal characters in path.");
+  if (path.find('\0') != std::string_view::npos)
+    throw ArgumentException("Illegal characters in path.");
   std::error_code error;
   fs::path full = fs::absolute(fs::path(path), error);
-  if (error) throw ArgumentException("The path " + Quoted(std::string(path)) + " cannot be made absolute.");
+  if (error)
+    throw ArgumentException("The path " + Quoted(std::string(path)) + " cannot be made absolute.");
   return full.lexically_normal().string();
 }
 
@@ -110,7 +113,8 @@ std::optional<std::string> GetDirectoryName(std::string_view path) {
 
 std::string GetFileName(std::string_view path) {
   const auto lastSeparator = path.find_last_of('/');
-  return std::string(lastSeparator == std::string_view::npos ? path : path.substr(lastSeparator + 1));
+  return std::string(lastSeparator == std::string_view::npos ? path
+                                                             : path.substr(lastSeparator + 1));
 }
 
 std::string Combine(std::string_view folder, std::string_view name) {
@@ -142,7 +146,8 @@ std::vector<std::string> ListFileNames(const std::string& folder) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool isFolder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) isFolder = IsDirectory(Combine(folder, name));
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+      isFolder = IsDirectory(Combine(folder, name));
     if (!isFolder) names.push_back(name);
   }
   if (errno != 0) ThrowFileError(errno, folder);
@@ -175,7 +180,7 @@ std::vector<std::uint8_t> ReadAllBytes(const std::string& path) {
 }
 
 FileReader::FileReader(const std::string& path) : path_(path), fd_(OpenForReading(path)) {
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd_, &info) == 0) size_ = static_cast<std::uint64_t>(info.st_size);
 }
 

@@ -11,11 +11,9 @@ namespace platform {
 namespace {
 
 constexpr Color kSystemColors[16] = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
-    0xFF008080, 0xFF808080, 0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
-    0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFF808080,
+    0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
 };
-
 
 [[noreturn]] void ThrowInvalidParameter() { throw ArgumentException("Parameter is not valid."); }
 
@@ -109,7 +107,8 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
   // Rows are addressed with 32-bit strides, but the whole buffer may exceed 2 GiB: a large
   // made image works while memory lasts. Decoders set their own, tighter limit.
   const std::int64_t stride = (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
-  if (stride > std::numeric_limits<std::int32_t>::max()) throw OutOfMemoryException("Out of memory.");
+  if (stride > std::numeric_limits<std::int32_t>::max())
+    throw OutOfMemoryException("Out of memory.");
   const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   pixels_ = ZeroedMemory(bytes);
   if (pixels_.data() == nullptr) throw OutOfMemoryException("Out of memory.");
@@ -131,7 +130,9 @@ BitmapLock Bitmap::Lock(ImageLockMode mode, PixelFormat format) const {
   return BitmapLock(*this, format);
 }
 
-void Bitmap::SetPalette(std::span<const Color> colors) { palette_.assign(colors.begin(), colors.end()); }
+void Bitmap::SetPalette(std::span<const Color> colors) {
+  palette_.assign(colors.begin(), colors.end());
+}
 
 void Bitmap::SetPropertyItem(const PropertyItem& item) {
   auto same = std::find_if(propertyItems_.begin(), propertyItems_.end(),
@@ -208,8 +209,8 @@ void BlendOver(const std::uint8_t* src, std::uint8_t* dst) {
     std::memcpy(dst, src, 4);
     return;
   }
-  const unsigned dw = da * (255 - sa);             // destination weight, scaled by 255
-  const unsigned outA255 = sa * 255 + dw;          // out alpha scaled by 255
+  const unsigned dw = da * (255 - sa);     // destination weight, scaled by 255
+  const unsigned outA255 = sa * 255 + dw;  // out alpha scaled by 255
   for (int c = 0; c < 3; ++c)
     dst[c] = static_cast<std::uint8_t>((src[c] * sa * 255 + dst[c] * dw + outA255 / 2) / outA255);
   dst[3] = static_cast<std::uint8_t>((outA255 + 127) / 255);

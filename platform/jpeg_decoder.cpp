@@ -1,14 +1,14 @@
 #include "platform/jpeg_decoder.h"
 
 // jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include "platform/codecs_common.h"
 #include "platform/errors.h"
@@ -66,7 +66,8 @@ bool ReadRows(JpegDecodeContext* context, int components, const BitmapLock* pixe
   while (decoder->output_scanline < decoder->output_height) {
     JSAMPROW row = pixels->Row(static_cast<int>(decoder->output_scanline));
     if (jpeg_read_scanlines(decoder, &row, 1) != 1) {
-      std::snprintf(context->message, sizeof context->message, "decoding stopped before the last row");
+      std::snprintf(context->message, sizeof context->message,
+                    "decoding stopped before the last row");
       return false;
     }
   }
@@ -83,10 +84,12 @@ void CheckDataCanFill(const jpeg_decompress_struct& decoder, std::size_t fileByt
   if (decoder.arith_code) return;
   std::uint64_t blocks = 0;
   for (int i = 0; i < decoder.comps_in_scan; ++i)
-    blocks += std::uint64_t{decoder.cur_comp_info[i]->width_in_blocks} * decoder.cur_comp_info[i]->height_in_blocks;
+    blocks += std::uint64_t{decoder.cur_comp_info[i]->width_in_blocks} *
+              decoder.cur_comp_info[i]->height_in_blocks;
   if (blocks <= std::uint64_t{8} * fileBytes) return;
-  ThrowCodecError(kCodec, "the file is far too short for the " + std::to_string(decoder.image_width) + " x " +
-                              std::to_string(decoder.image_height) + " pixels that its header states");
+  ThrowCodecError(
+      kCodec, "the file is far too short for the " + std::to_string(decoder.image_width) + " x " +
+                  std::to_string(decoder.image_height) + " pixels that its header states");
 }
 
 class JpegDecoderGuard {
@@ -107,7 +110,8 @@ bool HasJpegSignature(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize) {
+std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes,
+                                   const StatedSizeCheck& checkStatedSize) {
   JpegDecodeContext context{};
   context.decoder.err = jpeg_std_error(&context.errors);
   context.errors.error_exit = JumpOnJpegError;
@@ -120,7 +124,8 @@ std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, const St
   if (checkStatedSize) checkStatedSize(decoder.image_width, decoder.image_height);
   const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
   if (!grey && decoder.jpeg_color_space != JCS_YCbCr && decoder.jpeg_color_space != JCS_RGB)
-    ThrowCodecError(kCodec, "the image's colour space (CMYK, YCCK or unknown) cannot be converted to RGB");
+    ThrowCodecError(kCodec,
+                    "the image's colour space (CMYK, YCCK or unknown) cannot be converted to RGB");
   decoder.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
 
   const PixelFormat format = grey ? PixelFormat8bppIndexed : PixelFormat24bppRGB;
@@ -129,8 +134,7 @@ std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes, const St
   auto bitmap = NewDecodedBitmap(decoder.image_width, decoder.image_height, format);
   {
     BitmapLock pixels = bitmap->LockBits(ImageLockMode::WriteOnly, bitmap->Format());
-    if (!ReadRows(&context, grey ? 1 : 3, &pixels))
-      ThrowCodecError(kCodec, context.message);
+    if (!ReadRows(&context, grey ? 1 : 3, &pixels)) ThrowCodecError(kCodec, context.message);
   }
   if (grey) bitmap->SetPalette(GreyscalePalette(8));
   return bitmap;

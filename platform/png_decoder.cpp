@@ -139,7 +139,8 @@ bool ReadRows(png_structp png, png_infop info, const BitmapLock* pixels, int pas
 class PngReadStruct {
  public:
   explicit PngReadStruct(PngErrorMessage& error)
-      : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, JumpOnPngError, IgnorePngWarning)) {
+      : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, JumpOnPngError,
+                                    IgnorePngWarning)) {
     if (png_) info_ = png_create_info_struct(png_);
     if (!info_) {
       png_destroy_read_struct(&png_, nullptr, nullptr);
@@ -182,7 +183,8 @@ std::vector<Color> FilePalette(const PngReadStruct& reader, int highestIndex) {
     const std::uint8_t alpha = i < alphaCount ? alphas[i] : 255;
     palette.push_back(MakeArgb(alpha, entries[i].red, entries[i].green, entries[i].blue));
   }
-  if (static_cast<int>(palette.size()) <= highestIndex) palette.resize(highestIndex + 1, Colors::Black);
+  if (static_cast<int>(palette.size()) <= highestIndex)
+    palette.resize(highestIndex + 1, Colors::Black);
   return palette;
 }
 
@@ -194,7 +196,8 @@ std::uint64_t StoredImageDataBytes(std::span<const std::uint8_t> bytes) {
   std::size_t position = sizeof kPngSignature;
   while (bytes.size() - position >= kChunkFrame) {
     const std::uint8_t* frame = bytes.data() + position;
-    const std::uint64_t length = (std::uint64_t{frame[0]} << 24) | (frame[1] << 16) | (frame[2] << 8) | frame[3];
+    const std::uint64_t length =
+        (std::uint64_t{frame[0]} << 24) | (frame[1] << 16) | (frame[2] << 8) | frame[3];
     position += kChunkFrame;
     const std::uint64_t left = bytes.size() - position;
     if (std::memcmp(frame + 4, "IDAT", 4) == 0) total += std::min(length, left);
@@ -207,15 +210,19 @@ std::uint64_t StoredImageDataBytes(std::span<const std::uint8_t> bytes) {
 // Deflate expands data at most 1032 times (a 258-byte match coded in two bits), so the image
 // data that a file holds bounds the pixels it can describe. A header that states more is
 // refused before the bitmap's memory is taken: no file can fill it.
-void CheckImageDataCanFill(std::span<const std::uint8_t> bytes, const PngHeader& header, int channels) {
+void CheckImageDataCanFill(std::span<const std::uint8_t> bytes, const PngHeader& header,
+                           int channels) {
   constexpr std::uint64_t kMaxExpansion = 1032;
   constexpr std::uint64_t kMargin = 4096;  // zlib header, block headers, filter bytes
   // CheckDecodedSize has kept width x height below 2^31, so this cannot overflow.
-  const std::uint64_t pixelBytes =
-      (std::uint64_t{header.width} * header.height * static_cast<std::uint64_t>(header.bitDepth * channels) + 7) / 8;
+  const std::uint64_t pixelBytes = (std::uint64_t{header.width} * header.height *
+                                        static_cast<std::uint64_t>(header.bitDepth * channels) +
+                                    7) /
+                                   8;
   if (pixelBytes <= StoredImageDataBytes(bytes) * kMaxExpansion + kMargin) return;
-  ThrowCodecError(kCodec, "the file's image data is far too short for the " + std::to_string(header.width) +
-                              " x " + std::to_string(header.height) + " pixels that its header states");
+  ThrowCodecError(kCodec, "the file's image data is far too short for the " +
+                              std::to_string(header.width) + " x " + std::to_string(header.height) +
+                              " pixels that its header states");
 }
 
 int HighestIndex(const BitmapLock& pixels) {
@@ -234,10 +241,12 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes) {
          std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin());
 }
 
-std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize) {
+std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes,
+                                  const StatedSizeCheck& checkStatedSize) {
   PngReadContext context{bytes.data(), bytes.size(), 0, {}};
   PngReadStruct reader(context.error);
-  if (!ReadHeader(reader.Png(), reader.Info(), &context)) ThrowCodecError(kCodec, context.error.text);
+  if (!ReadHeader(reader.Png(), reader.Info(), &context))
+    ThrowCodecError(kCodec, context.error.text);
 
   const PngHeader header = GetHeader(reader);
   if (checkStatedSize) checkStatedSize(header.width, header.height);
@@ -252,7 +261,8 @@ std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, const Sta
     ThrowCodecError(kCodec, context.error.text);
   const std::size_t expectedRowBytes =
       static_cast<std::size_t>(header.width) * (GetPixelFormatSize(layout.format) / 8);
-  if (rowBytes != expectedRowBytes) ThrowCodecError(kCodec, "unexpected row layout after transforms");
+  if (rowBytes != expectedRowBytes)
+    ThrowCodecError(kCodec, "unexpected row layout after transforms");
 
   int highestIndex = 0;
   {

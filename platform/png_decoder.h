@@ -17,6 +17,7 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes);
 // Palette images and greyscale of up to 8 bits become PixelFormat8bppIndexed; 8-bit colour
 // becomes 24bppRGB, or 32bppARGB when it has alpha or a transparent colour; 16-bit images
 // become 48bppRGB or 64bppARGB.
-std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes, const StatedSizeCheck& checkStatedSize);
+std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes,
+                                  const StatedSizeCheck& checkStatedSize);
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 #include "platform/codecs.h"
 #include "platform/codecs_common.h"
 #include "platform/errors.h"
-#include "platform/replacing_file_writer.h"
 #include "platform/png_errors.h"
+#include "platform/replacing_file_writer.h"
 
 namespace platform {
 namespace {
@@ -43,7 +43,8 @@ void FlushNothing(png_structp) {}  // the file is flushed when it is committed
 
 // Runs libpng under a setjmp frame and holds no object with a destructor, so the error
 // callback's longjmp skips nothing; false means libpng or the file failed.
-bool WriteRgbaPng(png_structp png, png_infop info, PngWriteContext* context, const BitmapLock* pixels) {
+bool WriteRgbaPng(png_structp png, png_infop info, PngWriteContext* context,
+                  const BitmapLock* pixels) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, context, WriteToFile, FlushNothing);
   // The programs save images of at most 256 colours with long transparent runs: row filters
@@ -51,13 +52,12 @@ bool WriteRgbaPng(png_structp png, png_infop info, PngWriteContext* context, con
   // larger than libpng's default settings give.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 2);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(pixels->Width()), static_cast<png_uint_32>(pixels->Height()),
-               8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(pixels->Width()),
+               static_cast<png_uint_32>(pixels->Height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_set_bgr(png);  // the locked rows hold blue, green, red, alpha
-  for (int y = 0; y < pixels->Height(); ++y)
-    png_write_row(png, pixels->Row(y));
+  for (int y = 0; y < pixels->Height(); ++y) png_write_row(png, pixels->Row(y));
   png_write_end(png, info);
   return true;
 }
@@ -65,7 +65,8 @@ bool WriteRgbaPng(png_structp png, png_infop info, PngWriteContext* context, con
 class PngWriteStruct {
  public:
   explicit PngWriteStruct(PngErrorMessage& error)
-      : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, JumpOnPngError, IgnorePngWarning)) {
+      : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, JumpOnPngError,
+                                     IgnorePngWarning)) {
     if (png_) info_ = png_create_info_struct(png_);
     if (!info_) {
       png_destroy_write_struct(&png_, nullptr);

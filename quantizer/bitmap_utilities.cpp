@@ -161,7 +161,8 @@ std::unique_ptr<platform::Bitmap> ProcessImagePixels(std::unique_ptr<platform::B
 
   RequireLength(indices, PixelCount(*result));
   const int bitsPerPixel = platform::GetPixelFormatSize(result->Format());
-  platform::BitmapLock lock = result->LockBits(platform::ImageLockMode::WriteOnly, result->Format());
+  platform::BitmapLock lock =
+      result->LockBits(platform::ImageLockMode::WriteOnly, result->Format());
   std::size_t i = 0;
   for (int y = 0; y < result->Height(); ++y) {
     std::uint8_t* row = lock.Row(y);

@@ -34,7 +34,8 @@ inline bool NoiseAboveLumaLimit(std::int32_t position) {
 float NoiseAmount(int x, int y, float strength);
 
 // The colour that pixel (x, y), currently mapped to the palette colour current, is looked up as.
-std::uint32_t MovedColor(int x, int y, std::uint32_t pixel, platform::Color current, float strength);
+std::uint32_t MovedColor(int x, int y, std::uint32_t pixel, platform::Color current,
+                         float strength);
 
 // Looks every pixel up again through ditherable.DitherColorIndex, with position x + y, and
 // rewrites indices in place. pixels and indices hold width * height row-major entries and every

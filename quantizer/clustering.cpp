@@ -1,6 +1,8 @@
 // Pairwise-nearest-neighbour clustering: colours are binned by a 16-bit key, and the pair of
 // bins whose merge costs least is merged again and again until the requested number is left.
 // Bin fields are single precision and costs double, in a fixed order: the palettes depend on it.
+#include "quantizer/clustering.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,7 +15,6 @@
 #include "quantizer/blue_noise.h"
 #include "quantizer/checked_index.h"
 #include "quantizer/color_parts.h"
-#include "quantizer/clustering.h"
 #include "quantizer/live_bins.h"
 
 namespace quantizer {
@@ -215,11 +216,10 @@ bool OutOfReach(const LiveBins::Bounds& block, const Pnnbin& bin, const CostWeig
   if (!block.any) return true;
   const double leastWeight =
       static_cast<double>(PairWeight(bin.Count, block.minCount)) * (1 - 1e-6);
-  const double leastCost =
-      MergeCost(weights, leastWeight, Gap(bin.Alpha, block.minAlpha, block.maxAlpha),
-                Gap(bin.Red, block.minRed, block.maxRed),
-                Gap(bin.Green, block.minGreen, block.maxGreen),
-                Gap(bin.Blue, block.minBlue, block.maxBlue), bestCost);
+  const double leastCost = MergeCost(
+      weights, leastWeight, Gap(bin.Alpha, block.minAlpha, block.maxAlpha),
+      Gap(bin.Red, block.minRed, block.maxRed), Gap(bin.Green, block.minGreen, block.maxGreen),
+      Gap(bin.Blue, block.minBlue, block.maxBlue), bestCost);
   return leastCost >= bestCost;
 }
 

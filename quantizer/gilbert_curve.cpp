@@ -26,10 +26,10 @@ GilbertCurve::ErrorBox::ErrorBox(std::uint32_t argb)
              static_cast<float>(platform::AlphaOf(argb))} {}
 
 std::vector<std::uint16_t> GilbertCurve::Dither(int width, int height,
-                                               std::span<const std::uint32_t> pixels,
-                                               std::span<const Color> palette,
-                                               Ditherable& quantizer, double weight,
-                                               const Watch* watch) {
+                                                std::span<const std::uint32_t> pixels,
+                                                std::span<const Color> palette,
+                                                Ditherable& quantizer, double weight,
+                                                const Watch* watch) {
   std::vector<std::uint16_t> indices(pixels.size(), 0);
   GilbertCurve(width, height, pixels, palette, indices, quantizer, weight, watch).Run();
   return indices;
@@ -151,8 +151,8 @@ void GilbertCurve::Generate2d(int x, int y, int ax, int ay, int bx, int by) {
   }
   Generate2d(x, y, bx2, by2, ax2, ay2);
   Generate2d(x + bx2, y + by2, ax, ay, bx - bx2, by - by2);
-  Generate2d(x + (ax - dax) + (bx2 - dbx), y + (ay - day) + (by2 - dby), -bx2, -by2,
-             -(ax - ax2), -(ay - ay2));
+  Generate2d(x + (ax - dax) + (bx2 - dbx), y + (ay - day) + (by2 - dby), -bx2, -by2, -(ax - ax2),
+             -(ay - ay2));
 }
 
 void GilbertCurve::DitherPixel(int x, int y) {
@@ -177,7 +177,8 @@ void GilbertCurve::DitherPixel(int x, int y) {
       highest[j] = std::max(highest[j], running.Values[j]);
     }
   }
-  const float largest = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+  const float largest =
+      std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
 
   const auto correct = [&running](int j) {
     return static_cast<int>(std::clamp(running.Values[j], 0.0f, 255.0f));
@@ -203,10 +204,9 @@ void GilbertCurve::DitherPixel(int x, int y) {
 
   // The new error replaces the oldest one; large errors are squashed below the queue length.
   ErrorBox error;
-  error.Values = {static_cast<float>(r - platform::RedOf(m)),
-                  static_cast<float>(g - platform::GreenOf(m)),
-                  static_cast<float>(b - platform::BlueOf(m)),
-                  static_cast<float>(a - platform::AlphaOf(m))};
+  error.Values = {
+      static_cast<float>(r - platform::RedOf(m)), static_cast<float>(g - platform::GreenOf(m)),
+      static_cast<float>(b - platform::BlueOf(m)), static_cast<float>(a - platform::AlphaOf(m))};
   for (float& e : error.Values) {
     if (std::fabs(e) >= static_cast<float>(length))
       e = static_cast<float>(std::tanh(static_cast<double>(e / largest * 20))) *

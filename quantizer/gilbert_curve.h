@@ -39,10 +39,10 @@ class GilbertCurve {
   // than 256 colours the chosen colour's 16-bit key. A weight below 0.01 lengthens the error
   // queue from 9 to 25 pixels.
   static std::vector<std::uint16_t> Dither(int width, int height,
-                                          std::span<const std::uint32_t> pixels,
-                                          std::span<const platform::Color> palette,
-                                          Ditherable& quantizer, double weight,
-                                          const Watch* watch = nullptr);
+                                           std::span<const std::uint32_t> pixels,
+                                           std::span<const platform::Color> palette,
+                                           Ditherable& quantizer, double weight,
+                                           const Watch* watch = nullptr);
 
   // The arrays and the quantizer stay the caller's and must outlive the object.
   GilbertCurve(int width, int height, std::span<const std::uint32_t> pixels,

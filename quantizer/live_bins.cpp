@@ -83,8 +83,8 @@ void LiveBins::ComputeBounds(int block) {
   for (int slot = block * kBlockSize; slot < end; ++slot) {
     const auto s = static_cast<std::size_t>(slot);
     if (positions_[s] < 0) continue;
-    Include(bounds, {alphas_[s], alphas_[s], reds_[s], reds_[s], greens_[s], greens_[s],
-                     blues_[s], blues_[s], counts_[s], true});
+    Include(bounds, {alphas_[s], alphas_[s], reds_[s], reds_[s], greens_[s], greens_[s], blues_[s],
+                     blues_[s], counts_[s], true});
   }
   blocks_[static_cast<std::size_t>(block)] = bounds;
 

@@ -30,8 +30,7 @@ SearchWeights OwnWeights(const PnnQuantizer& quantizer) {
 // The weights for a look-up at this position: the noise table switches the red, green and blue
 // weights of about 84 % of the positions to the luma ones.
 SearchWeights WeightsAt(const PnnQuantizer& quantizer, std::int32_t position) {
-  if (BlueNoise::NoiseAboveLumaLimit(position))
-    return LumaWeights(quantizer);
+  if (BlueNoise::NoiseAboveLumaLimit(position)) return LumaWeights(quantizer);
   return OwnWeights(quantizer);
 }
 

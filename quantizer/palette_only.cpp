@@ -64,7 +64,9 @@ enum Component { kAlpha, kRed, kGreen, kBlue };
 constexpr double kRoundingMargin = 0.001;
 
 // The corrected component for a running value: clamped to 0 .. 255, the fraction dropped.
-int Corrected(double running) { return static_cast<int>(std::floor(std::clamp(running, 0.0, 255.0))); }
+int Corrected(double running) {
+  return static_cast<int>(std::floor(std::clamp(running, 0.0, 255.0)));
+}
 
 std::uint32_t Argb(int a, int r, int g, int b) {
   return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
@@ -76,8 +78,7 @@ std::uint32_t Argb(int a, int r, int g, int b) {
 ReachableColors CorrectedColorsOf(std::uint32_t pixel, std::span<const float> weights) {
   double weightSum = 0;
   for (const float w : weights) weightSum += std::fabs(static_cast<double>(w));
-  const double reach =
-      static_cast<double>(weights.size() - 1) * weightSum + kRoundingMargin;
+  const double reach = static_cast<double>(weights.size() - 1) * weightSum + kRoundingMargin;
   const std::array<int, 4> source = {platform::AlphaOf(pixel), platform::RedOf(pixel),
                                      platform::GreenOf(pixel), platform::BlueOf(pixel)};
   ReachableColors colors{};
@@ -100,8 +101,8 @@ std::uint16_t BlueNoiseIndexAt(int width, int height, std::span<const std::uint3
     return BlueNoise::MovedColor(x, y, pixels[k], At(palette, indices[k]), strength);
   };
   const auto target = static_cast<std::size_t>(position);
-  const std::uint32_t wanted = movedAt(target, static_cast<int>(position % width),
-                                       static_cast<int>(position / width));
+  const std::uint32_t wanted =
+      movedAt(target, static_cast<int>(position % width), static_cast<int>(position / width));
 
   // The target itself is the last pixel looked up, so its own look-up gives the answer.
   std::uint16_t index = 0;

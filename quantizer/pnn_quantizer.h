@@ -50,8 +50,8 @@ class PnnQuantizer : public Ditherable {
   // pixel. The requested format stands when it can hold maxColors colours; otherwise the
   // smallest that fits is chosen.
   std::unique_ptr<platform::Bitmap> QuantizeImage(const platform::Bitmap& source,
-                                                  platform::PixelFormat pixelFormat,
-                                                  int maxColors, bool dither);
+                                                  platform::PixelFormat pixelFormat, int maxColors,
+                                                  bool dither);
 
   // The palette of the bitmap that QuantizeImage returns for the same arguments, without making
   // the bitmap: of the mapping only what can decide the palette's transparent entry is done,
@@ -97,9 +97,9 @@ class PnnQuantizer : public Ditherable {
   // blue-noise pass. Returns one index per pixel; above 256 colours the colour keys of the chosen
   // colours, which the blue-noise pass cannot revise, so it is left out there.
   virtual std::vector<std::uint16_t> Dither(std::span<const std::uint32_t> pixels,
-                                           std::span<const platform::Color> palette,
-                                           int semiTransparentCount, int width, int height,
-                                           bool dither);
+                                            std::span<const platform::Color> palette,
+                                            int semiTransparentCount, int width, int height,
+                                            bool dither);
 
   virtual ~PnnQuantizer() = default;
 

@@ -139,8 +139,9 @@ std::unique_ptr<Bitmap> PnnQuantizer::QuantizeImage(const Bitmap& source, PixelF
   std::vector<Color> palette;
   const int colors = ClusterColors(*this, pixels, read.format, maxColors, palette);
 
-  const std::vector<std::uint16_t> indices = Dither(
-      pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(), source.Height(), dither);
+  const std::vector<std::uint16_t> indices =
+      Dither(pixels.Values(), palette, pixels.SemiTransparentCount(), source.Width(),
+             source.Height(), dither);
   if (HasTransparentEntry(*this, colors))
     SetTransparentEntry(*this, palette, At(indices, TransparentPixelIndex), colors);
   Cache.Clear();
@@ -175,9 +176,9 @@ std::vector<Color> PnnQuantizer::QuantizePalette(const Bitmap& source, PixelForm
 }
 
 std::vector<std::uint16_t> PnnQuantizer::Dither(std::span<const std::uint32_t> pixels,
-                                               std::span<const Color> palette,
-                                               int semiTransparentCount, int width, int height,
-                                               bool dither) {
+                                                std::span<const Color> palette,
+                                                int semiTransparentCount, int width, int height,
+                                                bool dither) {
   PrepareMapping(*this, pixels, semiTransparentCount, dither);
   std::vector<std::uint16_t> indices =
       GilbertCurve::Dither(width, height, pixels, palette, *this, Proportion);

@@ -10,7 +10,8 @@ SourcePixels::SourcePixels(const platform::Bitmap& source, int maxColors,
   const auto count =
       static_cast<std::size_t>(source.Width()) * static_cast<std::size_t>(source.Height());
   if (BitmapUtilities::GrabsUnchanged(source, maxColors)) {
-    lock_.emplace(source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB));
+    lock_.emplace(
+        source.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB));
     values_ = lock_->ColorRows();
     BitmapUtilities::FindTransparency(values_, semiTransparentCount_, transparentColor,
                                       transparentPixelIndex, alphaThreshold);

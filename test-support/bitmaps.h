@@ -10,10 +10,11 @@
 
 namespace test_support {
 
-inline std::unique_ptr<platform::Bitmap> MakeArgbBitmap(int width, int height,
-                                                        const std::vector<platform::Color>& pixels) {
+inline std::unique_ptr<platform::Bitmap> MakeArgbBitmap(
+    int width, int height, const std::vector<platform::Color>& pixels) {
   auto bitmap = std::make_unique<platform::Bitmap>(width, height, platform::PixelFormat32bppARGB);
-  platform::BitmapLock lock = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+  platform::BitmapLock lock =
+      bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       lock.ColorRow(y)[static_cast<std::size_t>(x)] =
@@ -22,7 +23,8 @@ inline std::unique_ptr<platform::Bitmap> MakeArgbBitmap(int width, int height,
 }
 
 inline std::vector<platform::Color> ReadPixels(const platform::Bitmap& bitmap) {
-  const platform::BitmapLock lock = bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
+  const platform::BitmapLock lock =
+      bitmap.LockBits(platform::ImageLockMode::ReadOnly, platform::PixelFormat32bppARGB);
   return {lock.ColorRows().begin(), lock.ColorRows().end()};
 }
 

@@ -34,24 +34,28 @@ inline std::vector<std::uint8_t> EncodePng(int width, int height, PngKind kind,
         out->insert(out->end(), data, data + length);
       },
       nullptr);
-  const int colorType = kind == PngKind::Rgba8     ? PNG_COLOR_TYPE_RGB_ALPHA
-                        : kind == PngKind::Rgb8    ? PNG_COLOR_TYPE_RGB
+  const int colorType = kind == PngKind::Rgba8      ? PNG_COLOR_TYPE_RGB_ALPHA
+                        : kind == PngKind::Rgb8     ? PNG_COLOR_TYPE_RGB
                         : kind == PngKind::Indexed8 ? PNG_COLOR_TYPE_PALETTE
-                                                   : PNG_COLOR_TYPE_GRAY;
+                                                    : PNG_COLOR_TYPE_GRAY;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               kind == PngKind::Grey16 ? 16 : 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               kind == PngKind::Grey16 ? 16 : 8, colorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color paletteEntry{90, 120, 150};
   if (kind == PngKind::Indexed8) png_set_PLTE(png, info, &paletteEntry, 1);
   png_write_info(png, info);
 
-  const int channels = kind == PngKind::Rgba8 ? 4 : kind == PngKind::Rgb8 ? 3 : kind == PngKind::Grey16 ? 2 : 1;
+  const int channels = kind == PngKind::Rgba8    ? 4
+                       : kind == PngKind::Rgb8   ? 3
+                       : kind == PngKind::Grey16 ? 2
+                                                 : 1;
   std::vector<png_byte> row(static_cast<std::size_t>(width) * channels);
   for (int y = 0; y < height; ++y) {
     if (kind == PngKind::Rgba8 || kind == PngKind::Rgb8) {
       for (int x = 0; x < width; ++x) {
-        const std::uint32_t argb =
-            argbPixels.empty() ? 0xFF808080 : argbPixels.at(static_cast<std::size_t>(y * width + x));
+        const std::uint32_t argb = argbPixels.empty()
+                                       ? 0xFF808080
+                                       : argbPixels.at(static_cast<std::size_t>(y * width + x));
         png_byte* p = &row[static_cast<std::size_t>(x) * channels];
         p[0] = static_cast<png_byte>(argb >> 16);
         p[1] = static_cast<png_byte>(argb >> 8);
@@ -77,8 +81,9 @@ struct JpegOptions {
 };
 
 // A JPEG of quality 100 whose input has the given colour space and number of components.
-inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, J_COLOR_SPACE space, int components,
-                                            const JpegSample& sample, JpegOptions options = {}) {
+inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, J_COLOR_SPACE space,
+                                            int components, const JpegSample& sample,
+                                            JpegOptions options = {}) {
   jpeg_compress_struct encoder;
   jpeg_error_mgr errors;
   encoder.err = jpeg_std_error(&errors);
@@ -101,7 +106,8 @@ inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, J_COLOR_SPACE
   while (encoder.next_scanline < encoder.image_height) {
     const int y = static_cast<int>(encoder.next_scanline);
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < components; ++c) row[static_cast<std::size_t>(x * components + c)] = sample(x, y, c);
+      for (int c = 0; c < components; ++c)
+        row[static_cast<std::size_t>(x * components + c)] = sample(x, y, c);
     JSAMPROW rowPointer = row.data();
     jpeg_write_scanlines(&encoder, &rowPointer, 1);
   }
@@ -114,10 +120,11 @@ inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, J_COLOR_SPACE
 
 // A baseline JPEG of one colour (its alpha is left out), laid out as libjpeg does by default.
 inline std::vector<std::uint8_t> OneColourJpeg(int width, int height, std::uint32_t argb) {
-  return EncodeJpeg(
-      width, height, JCS_RGB, 3,
-      [argb](int, int, int component) { return static_cast<std::uint8_t>(argb >> (16 - 8 * component)); },
-      {.fullResolutionChroma = false});
+  return EncodeJpeg(width, height, JCS_RGB, 3,
+                    [argb](int, int, int component) {
+                      return static_cast<std::uint8_t>(argb >> (16 - 8 * component));
+                    },
+                    {.fullResolutionChroma = false});
 }
 
 }  // namespace test_support

@@ -44,11 +44,13 @@ inline core::CMerlinPalette TestPalette(std::uint8_t alpha = 255) {
   core::CMerlinPalette palette;
   for (int i = 0; i < 256; ++i)
     palette.Colors.push_back(platform::MakeArgb(alpha, static_cast<std::uint8_t>(i),
-                                                static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i / 2)));
+                                                static_cast<std::uint8_t>(255 - i),
+                                                static_cast<std::uint8_t>(i / 2)));
   return palette;
 }
 
-inline core::CMerlinTexture MakeTexture(std::string name, bool isDecal, std::vector<core::CMerlinImage> images) {
+inline core::CMerlinTexture MakeTexture(std::string name, bool isDecal,
+                                        std::vector<core::CMerlinImage> images) {
   return core::CMerlinTexture{std::move(name), std::move(images), isDecal};
 }
 
@@ -67,7 +69,8 @@ inline void ExpectSameImage(const core::CMerlinImage& actual, const core::CMerli
   }
 }
 
-inline void ExpectSamePack(const core::CMerlinTexturePack& actual, const core::CMerlinTexturePack& expected) {
+inline void ExpectSamePack(const core::CMerlinTexturePack& actual,
+                           const core::CMerlinTexturePack& expected) {
   EXPECT_EQ(actual.Palette.Colors, expected.Palette.Colors);
   ASSERT_EQ(actual.Textures.size(), expected.Textures.size());
   for (std::size_t t = 0; t < expected.Textures.size(); ++t) {

@@ -22,7 +22,8 @@ class ScopedMount {
     return ScopedMount(onto, ::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0);
   }
 
-  ScopedMount(ScopedMount&& other) noexcept : where_(std::move(other.where_)), mounted_(other.mounted_) {
+  ScopedMount(ScopedMount&& other) noexcept
+      : where_(std::move(other.where_)), mounted_(other.mounted_) {
     other.mounted_ = false;
   }
   ScopedMount(const ScopedMount&) = delete;

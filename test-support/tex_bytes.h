@@ -32,7 +32,10 @@ class TexBytes {
   // The palette whose entry i is red i, green 255 - i, blue i / 2, then the fourth byte.
   TexBytes& Palette(std::uint8_t fourthByte = 0) {
     for (int i = 0; i < 256; ++i)
-      U8(static_cast<std::uint8_t>(i)).U8(static_cast<std::uint8_t>(255 - i)).U8(static_cast<std::uint8_t>(i / 2)).U8(fourthByte);
+      U8(static_cast<std::uint8_t>(i))
+          .U8(static_cast<std::uint8_t>(255 - i))
+          .U8(static_cast<std::uint8_t>(i / 2))
+          .U8(fourthByte);
     return *this;
   }
   // Palette, texture count and the class header: the first 1046 bytes of every TEX file.
@@ -41,11 +44,21 @@ class TexBytes {
   }
   // A texture record's fields up to its image records.
   TexBytes& TextureStart(std::string_view name, std::uint16_t decalFlag, std::uint16_t imageCount) {
-    return U8(static_cast<std::uint8_t>(name.size())).Text(name).U16(0).U16(decalFlag).U16(imageCount);
+    return U8(static_cast<std::uint8_t>(name.size()))
+        .Text(name)
+        .U16(0)
+        .U16(decalFlag)
+        .U16(imageCount);
   }
   // An image record's fields up to its index bytes.
-  TexBytes& ImageStart(std::uint16_t width, std::uint16_t height, std::uint16_t heightExponent, std::int32_t indexCount) {
-    return U16(width).U16(width - 1).U16(height).U16(height - 1).U16(heightExponent).I32(indexCount);
+  TexBytes& ImageStart(std::uint16_t width, std::uint16_t height, std::uint16_t heightExponent,
+                       std::int32_t indexCount) {
+    return U16(width)
+        .U16(width - 1)
+        .U16(height)
+        .U16(height - 1)
+        .U16(heightExponent)
+        .I32(indexCount);
   }
 
   const std::vector<std::uint8_t>& Data() const { return bytes_; }

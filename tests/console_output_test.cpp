@@ -1,8 +1,8 @@
 // Both programs' console output: each line reaches a pipe as soon as it is written, before the
 // run ends, and a standard output that refuses the bytes ends the run with an I/O error.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,10 +51,16 @@ struct Program {
 };
 void PrintTo(const Program& p, std::ostream* os) { *os << p.label; }
 
-const Program kKestrin{"Kestrin", [](const auto& s) { WriteLargeTextureFolder(s / "in"); },
-                       {KESTRIN_PATH, "in", "out.tex"}, "Reading image files from directory", "out.tex"};
-const Program kDunvale{"Dunvale", [](const auto& s) { WriteLargePack(s / "pack.tex"); },
-                       {DUNVALE_PATH, "pack.tex", "out"}, "Reading .tex file", "out"};
+const Program kKestrin{"Kestrin",
+                       [](const auto& s) { WriteLargeTextureFolder(s / "in"); },
+                       {KESTRIN_PATH, "in", "out.tex"},
+                       "Reading image files from directory",
+                       "out.tex"};
+const Program kDunvale{"Dunvale",
+                       [](const auto& s) { WriteLargePack(s / "pack.tex"); },
+                       {DUNVALE_PATH, "pack.tex", "out"},
+                       "Reading .tex file",
+                       "out"};
 
 // Starts the program with its standard output on a pipe, waits for the text to arrive there
 // and kills the program at once: the status tells whether it was still running.
@@ -98,8 +104,10 @@ TEST_P(ProgressTest, EachLineReachesAPipeWhileTheRunGoesOn) {
   test_support::ScratchFolder scratch;
   GetParam().prepare(scratch);
   std::string received;
-  const int status = KillOnceTextArrives(GetParam().command, scratch.Path(), GetParam().firstProgressLine, received);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before its first line arrived";
+  const int status = KillOnceTextArrives(GetParam().command, scratch.Path(),
+                                         GetParam().firstProgressLine, received);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "the run ended before its first line arrived";
   EXPECT_THAT(received, HasSubstr(GetParam().firstProgressLine));
 }
 
@@ -127,7 +135,8 @@ TEST_P(FullStandardOutputTest, EndsTheRunWithAnIOErrorBeforeAnythingIsWritten) {
 
   const zarvo_tests::ProgramResult result = zarvo_tests::RunProgram(command, scratch.Path());
 
-  zarvo_tests::ExpectOneReport(result, "System.IO.IOException: Cannot write to standard output: No space left on device.");
+  zarvo_tests::ExpectOneReport(
+      result, "System.IO.IOException: Cannot write to standard output: No space left on device.");
   EXPECT_FALSE(fs::exists(scratch / program.output));
 }
 

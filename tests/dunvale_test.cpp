@@ -40,17 +40,22 @@ class DunvaleTest : public testing::Test {
   }
   // A path in the scratch folder as the program prints it: full, from the real current folder.
   std::string Full(const std::string& name) const { return here_ + "/" + name; }
-  std::string ReadingLine(const std::string& name) const { return "Reading .tex file \"" + Full(name) + "\" ...\n"; }
+  std::string ReadingLine(const std::string& name) const {
+    return "Reading .tex file \"" + Full(name) + "\" ...\n";
+  }
   std::string ExtractingLine(int count, const std::string& folder) const {
     return "Extracting " + std::to_string(count) + " textures to \"" + Full(folder) + "\"...\n";
   }
-  void WriteTex(const std::string& name, const TexBytes& bytes) { test_support::WriteFileBytes(scratch_ / name, bytes.Data()); }
+  void WriteTex(const std::string& name, const TexBytes& bytes) {
+    test_support::WriteFileBytes(scratch_ / name, bytes.Data());
+  }
 
   // Every failure ends with one report on standard error and status 1.
   static void ExpectOneReport(const ProgramResult& result, const std::string& kindAndMessageStart) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_THAT(result.standardError, StartsWith("Unhandled Exception: " + kindAndMessageStart));
-    EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos)
+        << result.standardError;
   }
 
   test_support::ScratchFolder scratch_;
@@ -58,7 +63,8 @@ class DunvaleTest : public testing::Test {
 };
 
 TEST_F(DunvaleTest, WrongArgumentCountPrintsTheUsageAndTouchesNothing) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"in.tex"}, {"in.tex", "out", "extra"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{}, {"in.tex"}, {"in.tex", "out", "extra"}}) {
     const ProgramResult result = Run(args);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, kBanner + kUsage);
@@ -78,7 +84,8 @@ TEST_F(DunvaleTest, ExtractsEveryTextureAndThePalette) {
   const ProgramResult result = Run({"pack.tex", "out/"});
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.standardOutput, kBanner + ReadingLine("pack.tex") + ExtractingLine(3, "out/") + kDone);
+  EXPECT_EQ(result.standardOutput,
+            kBanner + ReadingLine("pack.tex") + ExtractingLine(3, "out/") + kDone);
   EXPECT_THAT(EntryNames(scratch_ / "out"), ElementsAre("HOLE_D.png", "WALL_T.png", "palette.act"));
 }
 
@@ -87,7 +94,8 @@ TEST_F(DunvaleTest, OutputPathIsPrintedWithoutASeparatorWhenGivenWithoutOne) {
   WriteTex("empty.tex", empty.Header(0));
   const ProgramResult result = Run({"empty.tex", "a/../out"});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.standardOutput, kBanner + ReadingLine("empty.tex") + ExtractingLine(0, "out") + kDone);
+  EXPECT_EQ(result.standardOutput,
+            kBanner + ReadingLine("empty.tex") + ExtractingLine(0, "out") + kDone);
   EXPECT_THAT(EntryNames(scratch_ / "out"), ElementsAre("palette.act"));
 }
 
@@ -112,7 +120,8 @@ struct MalformedCase {
 };
 void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
 
-class DunvaleMalformedTest : public DunvaleTest, public testing::WithParamInterface<MalformedCase> {};
+class DunvaleMalformedTest : public DunvaleTest,
+                             public testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(DunvaleMalformedTest, ReportsTheReadersErrorAndMakesNoOutputFolder) {
   WriteTex("bad.tex", GetParam().bytes);
@@ -124,7 +133,8 @@ TEST_P(DunvaleMalformedTest, ReportsTheReadersErrorAndMakesNoOutputFolder) {
   EXPECT_THAT(EntryNames(scratch_.Path()), ElementsAre("bad.tex"));
 }
 
-MalformedCase Malformed(const char* label, const char* report, const std::function<void(TexBytes&)>& build) {
+MalformedCase Malformed(const char* label, const char* report,
+                        const std::function<void(TexBytes&)>& build) {
   MalformedCase c{label, {}, report};
   build(c.bytes);
   return c;
@@ -132,27 +142,44 @@ MalformedCase Malformed(const char* label, const char* report, const std::functi
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DunvaleMalformedTest,
-    testing::Values(
-        Malformed("Empty", "System.IO.EndOfStreamException: ", [](TexBytes&) {}),
-        Malformed("CutInThePalette", "System.IO.EndOfStreamException: ", [](TexBytes& b) { b.Text("not a tex file"); }),
-        Malformed("MissingFinalRecordTag", "System.IO.EndOfStreamException: ",
-                  [](TexBytes& b) { b.Header(1).TextureStart("A", 0, 0); }),
-        Malformed("HugeCountsAndLengths", "System.IO.EndOfStreamException: ",
-                  [](TexBytes& b) { b.Header(65535).TextureStart("A", 0, 65535).ImageStart(65535, 65535, 15, 0x7FFFFFFF); }),
-        Malformed("NegativeIndexCount", "System.ArgumentException: ",
-                  [](TexBytes& b) { b.Header(1).TextureStart("A", 0, 1).ImageStart(4, 4, 2, -5); })),
+    testing::Values(Malformed("Empty", "System.IO.EndOfStreamException: ", [](TexBytes&) {}),
+                    Malformed("CutInThePalette", "System.IO.EndOfStreamException: ",
+                              [](TexBytes& b) { b.Text("not a tex file"); }),
+                    Malformed("MissingFinalRecordTag", "System.IO.EndOfStreamException: ",
+                              [](TexBytes& b) { b.Header(1).TextureStart("A", 0, 0); }),
+                    Malformed("HugeCountsAndLengths", "System.IO.EndOfStreamException: ",
+                              [](TexBytes& b) {
+                                b.Header(65535)
+                                    .TextureStart("A", 0, 65535)
+                                    .ImageStart(65535, 65535, 15, 0x7FFFFFFF);
+                              }),
+                    Malformed("NegativeIndexCount", "System.ArgumentException: ",
+                              [](TexBytes& b) {
+                                b.Header(1).TextureStart("A", 0, 1).ImageStart(4, 4, 2, -5);
+                              })),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(DunvaleTest, ExportFailureKeepsTheFilesWrittenBeforeIt) {
   TexBytes bytes;
   bytes.Header(2);
   for (const char* name : {"FIRST", "SUB/DIR"})
-    bytes.TextureStart(name, 0, 1).ImageStart(4, 4, 2, 1).Bytes({3}).I32(1).U16(1).U16(0).U16(0)
-        .U16(0).U16(0).U16(0).U16(0).U16(0x8001);
+    bytes.TextureStart(name, 0, 1)
+        .ImageStart(4, 4, 2, 1)
+        .Bytes({3})
+        .I32(1)
+        .U16(1)
+        .U16(0)
+        .U16(0)
+        .U16(0)
+        .U16(0)
+        .U16(0)
+        .U16(0)
+        .U16(0x8001);
   WriteTex("names.tex", bytes);
   const ProgramResult result = Run({"names.tex", "out"});
   EXPECT_EQ(result.standardOutput, kBanner + ReadingLine("names.tex") + ExtractingLine(2, "out"));
-  ExpectOneReport(result, "System.ArgumentException: The texture name 'SUB/DIR' is not a plain file name");
+  ExpectOneReport(result,
+                  "System.ArgumentException: The texture name 'SUB/DIR' is not a plain file name");
   EXPECT_THAT(EntryNames(scratch_ / "out"), ElementsAre("FIRST_T.png", "palette.act"));
 }
 

@@ -52,7 +52,8 @@ std::string PixelDigest(const std::vector<std::uint8_t>& png) {
   const std::string size = std::to_string(pixels.Width()) + "x" + std::to_string(pixels.Height());
   sha.Add({reinterpret_cast<const std::uint8_t*>(size.data()), size.size()});
   for (int y = 0; y < pixels.Height(); ++y)
-    sha.Add({pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride(), static_cast<std::size_t>(pixels.Width()) * 4});
+    sha.Add({pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride(),
+             static_cast<std::size_t>(pixels.Width()) * 4});
   return sha.HexDigest();
 }
 
@@ -65,7 +66,11 @@ void Run(const std::vector<std::string>& command, const std::string& workingFold
 // Few colours in all, so the quantizer ends with fewer than 256 and the greyscale base shows.
 void PaintFewColourFolder(const std::string& folder) {
   std::filesystem::create_directories(folder);
-  const struct { const char* name; int width, height; platform::Color base; } textures[] = {
+  const struct {
+    const char* name;
+    int width, height;
+    platform::Color base;
+  } textures[] = {
       {"bricks_T.png", 64, 32, platform::MakeArgb(255, 150, 60, 40)},
       {"grille_D.png", 16, 16, platform::MakeArgb(255, 30, 90, 200)},
       {"tile_T.png", 8, 128, platform::MakeArgb(255, 220, 220, 180)},
@@ -73,15 +78,18 @@ void PaintFewColourFolder(const std::string& folder) {
   for (const auto& texture : textures) {
     platform::Bitmap bitmap(texture.width, texture.height, platform::PixelFormat32bppARGB);
     {
-      platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+      platform::BitmapLock pixels =
+          bitmap.LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
       for (int y = 0; y < texture.height; ++y)
         for (int x = 0; x < texture.width; ++x) {
           // Four shades in bands; every third column of the decal is a hole.
           const int shade = 24 * ((x / 4 + y / 4) % 4);
           const bool hole = texture.name[0] == 'g' && x % 3 == 0;
-          std::uint8_t* pixel = pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride() + 4 * x;
+          std::uint8_t* pixel =
+              pixels.Scan0() + static_cast<std::size_t>(y) * pixels.Stride() + 4 * x;
           pixel[0] = static_cast<std::uint8_t>(std::max(0, platform::BlueOf(texture.base) - shade));
-          pixel[1] = static_cast<std::uint8_t>(std::max(0, platform::GreenOf(texture.base) - shade));
+          pixel[1] =
+              static_cast<std::uint8_t>(std::max(0, platform::GreenOf(texture.base) - shade));
           pixel[2] = static_cast<std::uint8_t>(std::max(0, platform::RedOf(texture.base) - shade));
           pixel[3] = hole ? 0 : 255;
         }
@@ -104,7 +112,8 @@ struct GoldenCase {
 
 std::ostream& operator<<(std::ostream& out, const GoldenCase& golden) { return out << golden.name; }
 
-void MakeInputFolder(const GoldenCase& golden, const ScratchFolder& scratch, const std::string& folder) {
+void MakeInputFolder(const GoldenCase& golden, const ScratchFolder& scratch,
+                     const std::string& folder) {
   if (golden.input == Input::FewColours) return PaintFewColourFolder(folder);
   std::vector<std::string> command = {MAKE_TEXTURE_FOLDER_PATH, folder};
   command.insert(command.end(), golden.generatorArguments.begin(), golden.generatorArguments.end());
@@ -115,7 +124,8 @@ Digests DigestsOfOutput(const ScratchFolder& scratch) {
   Digests digests;
   digests["pack.tex file"] = Sha256Of(test_support::ReadFileBytes(scratch / "pack.tex"));
   for (const std::string& name : test_support::EntryNames(scratch / "extracted")) {
-    const std::vector<std::uint8_t> bytes = test_support::ReadFileBytes(scratch / ("extracted/" + name));
+    const std::vector<std::uint8_t> bytes =
+        test_support::ReadFileBytes(scratch / ("extracted/" + name));
     digests["extracted/" + name + " file"] = Sha256Of(bytes);
     if (name.ends_with(".png")) digests["extracted/" + name + " pixels"] = PixelDigest(bytes);
   }
@@ -154,8 +164,10 @@ std::string Differences(const Digests& expected, const Digests& actual) {
   std::string report;
   for (const auto& [entry, digest] : expected) {
     const auto found = actual.find(entry);
-    if (found == actual.end()) report += "  missing: " + entry + "\n";
-    else if (found->second != digest) report += "  changed: " + entry + "\n";
+    if (found == actual.end())
+      report += "  missing: " + entry + "\n";
+    else if (found->second != digest)
+      report += "  changed: " + entry + "\n";
   }
   for (const auto& [entry, digest] : actual)
     if (!expected.contains(entry)) report += "  new: " + entry + "\n";
@@ -169,14 +181,16 @@ void CheckGoldenOutput(const GoldenCase& golden) {
   std::vector<std::string> packArguments;
   if (golden.repackWithPalette) {
     ASSERT_NO_FATAL_FAILURE(Run({KESTRIN_PATH, input, scratch / "first.tex"}, scratch.Path()));
-    ASSERT_NO_FATAL_FAILURE(Run({DUNVALE_PATH, scratch / "first.tex", scratch / "first"}, scratch.Path()));
+    ASSERT_NO_FATAL_FAILURE(
+        Run({DUNVALE_PATH, scratch / "first.tex", scratch / "first"}, scratch.Path()));
     input = scratch / "first";
     packArguments = {"-p"};
   }
   std::vector<std::string> pack = {KESTRIN_PATH, input, scratch / "pack.tex"};
   pack.insert(pack.end(), packArguments.begin(), packArguments.end());
   ASSERT_NO_FATAL_FAILURE(Run(pack, scratch.Path()));
-  ASSERT_NO_FATAL_FAILURE(Run({DUNVALE_PATH, scratch / "pack.tex", scratch / "extracted"}, scratch.Path()));
+  ASSERT_NO_FATAL_FAILURE(
+      Run({DUNVALE_PATH, scratch / "pack.tex", scratch / "extracted"}, scratch.Path()));
 
   const Digests actual = DigestsOfOutput(scratch);
   if (std::getenv("ZARVO_GOLDEN_RECORD") != nullptr) {
@@ -194,21 +208,27 @@ class GoldenOutput : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenOutput, EveryOutputByteAsRecorded) { CheckGoldenOutput(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    SmallFolders, GoldenOutput,
-    testing::Values(GoldenCase{"sample", Input::Generated, {}, false},
-                    GoldenCase{"few_colours", Input::FewColours, {}, false},
-                    GoldenCase{"sample_repacked", Input::Generated, {}, true},
-                    GoldenCase{"benchmark_quarter_megapixel", Input::Generated, {"--megapixels", "0.25"}, false}),
-    [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SmallFolders, GoldenOutput,
+                         testing::Values(GoldenCase{"sample", Input::Generated, {}, false},
+                                         GoldenCase{"few_colours", Input::FewColours, {}, false},
+                                         GoldenCase{"sample_repacked", Input::Generated, {}, true},
+                                         GoldenCase{"benchmark_quarter_megapixel",
+                                                    Input::Generated,
+                                                    {"--megapixels", "0.25"},
+                                                    false}),
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The smallest folder that bench/compare times; labelled "slow" in ctest.
 class GoldenOutputSlow : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenOutputSlow, EveryOutputByteAsRecorded) { CheckGoldenOutput(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(BenchmarkFolders, GoldenOutputSlow,
-                         testing::Values(GoldenCase{"benchmark_4_megapixels", Input::Generated, {"--megapixels", "4"}, false}),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BenchmarkFolders, GoldenOutputSlow,
+    testing::Values(GoldenCase{
+        "benchmark_4_megapixels", Input::Generated, {"--megapixels", "4"}, false}),
+    [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,13 +35,18 @@ class InputFolderTest : public testing::Test {
     fs::create_directories(scratch_ / "in/sub_T.png");
     fs::create_directories(scratch_ / "elsewhere");
     zarvo_tests::WriteTexturePng(scratch_ / "elsewhere/real.png", 8);
-    const std::vector<std::uint8_t> png = test_support::ReadFileBytes(scratch_ / "elsewhere/real.png");
-    const std::vector<std::uint8_t> notAnImage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    const std::vector<std::uint8_t> png =
+        test_support::ReadFileBytes(scratch_ / "elsewhere/real.png");
+    const std::vector<std::uint8_t> notAnImage = {'n', 'o', 't', ' ', 'a', 'n',
+                                                  ' ', 'i', 'm', 'a', 'g', 'e'};
 
     for (int i = 0; i < kTextures; ++i) {
       // Textures in every mix of case; beside each, files whose names are not texture names
       // and whose content would fail if they were read as images.
-      const std::string name = Numbered(i % 3 == 0 ? "t%04d_T.png" : i % 3 == 1 ? "Wall_%04d_d.PNG" : "x%04d_t.png", i);
+      const std::string name = Numbered(i % 3 == 0   ? "t%04d_T.png"
+                                        : i % 3 == 1 ? "Wall_%04d_d.PNG"
+                                                     : "x%04d_t.png",
+                                        i);
       Put(name, png);
       textureNames_.insert(name);
       for (const char* other : {"t%04d.txt", "%04d_T.png", "t%04d_T.png.bak", ".t%04d_T.png"})
@@ -61,7 +66,9 @@ class InputFolderTest : public testing::Test {
   void Link(const std::string& target, const std::string& name) {
     fs::create_symlink(target, scratch_ / ("in/" + name));
   }
-  zarvo_tests::ProgramResult Pack() { return zarvo_tests::RunKestrin({"in", "out.tex", "-p"}, scratch_.Path()); }
+  zarvo_tests::ProgramResult Pack() {
+    return zarvo_tests::RunKestrin({"in", "out.tex", "-p"}, scratch_.Path());
+  }
 
   test_support::ScratchFolder scratch_;
   std::string here_ = fs::canonical(scratch_.Path()).string();
@@ -105,8 +112,9 @@ TEST_P(BadEntryTest, EndsTheRunWithAnErrorNamingIt) {
   zarvo_tests::ExpectOneReport(result, GetParam().report);
   EXPECT_THAT(result.standardError, HasSubstr(here_ + "/in/zz_bad_T.png"));
   EXPECT_THAT(result.standardError, HasSubstr(GetParam().says));
-  EXPECT_EQ(result.standardOutput,
-            zarvo_tests::kKestrinBanner + "Reading image files from directory \"" + here_ + "/in\" ...\n");
+  EXPECT_EQ(result.standardOutput, zarvo_tests::kKestrinBanner +
+                                       "Reading image files from directory \"" + here_ +
+                                       "/in\" ...\n");
   EXPECT_FALSE(fs::exists(scratch_ / "out.tex"));
 }
 
@@ -123,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A device never ends: reading it whole would take all memory.
         BadEntry{"LinkToADevice", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
                  "System.IO.IOException: The path ", "is not a regular file."},
-        BadEntry{"Text", [](const std::string& p) { test_support::WriteFileBytes(p, {'h', 'i', '\n'}); },
+        BadEntry{"Text",
+                 [](const std::string& p) {
+                   test_support::WriteFileBytes(p, {'h', 'i', '\n'});
+                 },
                  "System.ArgumentException: Image format is unknown."},
         BadEntry{"Empty", [](const std::string& p) { test_support::WriteFileBytes(p, {}); },
                  "System.ArgumentException: Image format is unknown."},

@@ -37,7 +37,8 @@ TEST_P(HostileTexMemoryTest, ReadingTakesLittleMemoryAndEndsAtTheEndOfTheFile) {
   test_support::ScratchFolder scratch;
   test_support::WriteFileBytes(scratch / "hostile.tex", bytes.Data());
 
-  const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured({DUNVALE_PATH, "hostile.tex", "out"}, scratch.Path(), kAddressSpace);
+  const zarvo_tests::MeasuredRun run =
+      zarvo_tests::RunMeasured({DUNVALE_PATH, "hostile.tex", "out"}, scratch.Path(), kAddressSpace);
 
   zarvo_tests::ExpectOneReport(run.result, GetParam().report);
   EXPECT_LT(run.peakKilobytes, kReadingLimitKilobytes);
@@ -49,15 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileFile{"LargestIndexCount",
                     [](TexBytes& b) {
-                      b.Header(65535).TextureStart("A", 0, 65535).ImageStart(65535, 65535, 15, 0x7FFFFFFF).Text("some");
+                      b.Header(65535)
+                          .TextureStart("A", 0, 65535)
+                          .ImageStart(65535, 65535, 15, 0x7FFFFFFF)
+                          .Text("some");
                     },
                     "System.IO.EndOfStreamException: "},
         HostileFile{"LargestClassName",
-                    [](TexBytes& b) { b.Palette().U16(65535).U16(0xFFFF).U16(1).U16(65535).Text("CMerlinTexture"); },
+                    [](TexBytes& b) {
+                      b.Palette().U16(65535).U16(0xFFFF).U16(1).U16(65535).Text("CMerlinTexture");
+                    },
                     "System.IO.EndOfStreamException: "},
         HostileFile{"LargestSpanCountsAndTotal",
                     [](TexBytes& b) {
-                      b.Header(65535).TextureStart("A", 1, 65535).ImageStart(65535, 65535, 15, 0).I32(0x7FFFFFFF);
+                      b.Header(65535)
+                          .TextureStart("A", 1, 65535)
+                          .ImageStart(65535, 65535, 15, 0)
+                          .I32(0x7FFFFFFF);
                       for (int column = 0; column < 8; ++column) b.U16(65535).U16(0).U16(65535);
                     },
                     "System.IO.EndOfStreamException: "},
@@ -93,9 +102,11 @@ TEST(ExportMemoryTest, AnImageBeyondTwoGigabytesIsRefusedBeforeItsPixelsAreTaken
   test_support::ScratchFolder scratch;
   test_support::WriteFileBytes(scratch / "wide.tex", OneImagePack(65535, 65535).Data());
 
-  const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured({DUNVALE_PATH, "wide.tex", "out"}, scratch.Path(), kAddressSpace);
+  const zarvo_tests::MeasuredRun run =
+      zarvo_tests::RunMeasured({DUNVALE_PATH, "wide.tex", "out"}, scratch.Path(), kAddressSpace);
 
-  zarvo_tests::ExpectOneReport(run.result, "System.OutOfMemoryException: The 65535 x 65535 image is too large");
+  zarvo_tests::ExpectOneReport(run.result,
+                               "System.OutOfMemoryException: The 65535 x 65535 image is too large");
   EXPECT_THAT(run.result.standardError, HasSubstr("more than 2147483647"));
   EXPECT_LT(run.peakKilobytes, kReadingLimitKilobytes);
   EXPECT_EQ(test_support::EntryNames(scratch / "out"), std::vector<std::string>{"palette.act"});
@@ -107,8 +118,9 @@ TEST(ExportMemoryTest, AnImageWithinTheLimitTakesNoMoreThanItsOwnPixels) {
   test_support::ScratchFolder scratch;
   test_support::WriteFileBytes(scratch / "tall.tex", OneImagePack(kWidth, kHeight).Data());
 
-  const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured({DUNVALE_PATH, "tall.tex", "out"}, scratch.Path(),
-                                                               kAddressSpace + (rlim_t{kPixelKilobytes} << 10));
+  const zarvo_tests::MeasuredRun run =
+      zarvo_tests::RunMeasured({DUNVALE_PATH, "tall.tex", "out"}, scratch.Path(),
+                               kAddressSpace + (rlim_t{kPixelKilobytes} << 10));
 
   EXPECT_EQ(run.result.exitStatus, 0) << run.result.standardError;
   EXPECT_LT(run.peakKilobytes, kPixelKilobytes + kReadingLimitKilobytes);

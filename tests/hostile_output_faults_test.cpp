@@ -4,9 +4,9 @@
 // the output file; every file that was there keeps its old bytes, and no temporary file is left
 // behind. Then the outputs that are not plain files in a writable folder: links, FIFOs,
 // devices, the longest names and paths, other users' files and folders.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -14,10 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <functional>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -140,8 +140,8 @@ struct OutputFault {
   bool kestrin;  // else dunvale
   std::function<void(Setting&)> setUp;
   std::vector<std::string> args;
-  rlim_t fileSizeLimit;  // 0: none
-  std::string report;  // "@" stands for the scratch folder
+  rlim_t fileSizeLimit;                   // 0: none
+  std::string report;                     // "@" stands for the scratch folder
   std::vector<std::string> entriesAfter;  // the whole scratch folder after the run, sorted
   bool unprivileged = false;  // run as an unprivileged user, to whom root's files are closed
   std::string mount = "";     // tmpfs options of a mount at "out"; "ro" for a read-only one
@@ -184,20 +184,24 @@ TEST_P(OutputFaultTest, EndsWithItsErrorAndLeavesEveryExistingFileAsItWas) {
 
 const std::vector<std::string> kKestrinInput = {"in", "in/a_T.png", "in/b_T.png", "in/palette.act"};
 
-std::vector<std::string> With(std::vector<std::string> entries, const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> entries,
+                              const std::vector<std::string>& more) {
   entries.insert(entries.end(), more.begin(), more.end());
   std::sort(entries.begin(), entries.end());
   return entries;
 }
 
 constexpr const char* kAccessDenied = "System.UnauthorizedAccessException: Access to the path ";
-constexpr const char* kDiskFull = "System.IO.IOException: There is not enough space on the disk to write ";
+constexpr const char* kDiskFull =
+    "System.IO.IOException: There is not enough space on the disk to write ";
 constexpr const char* kInTheWay = "System.IO.IOException: Cannot create ";
 const std::string kAccessDeniedToTex = std::string(kAccessDenied) + "'@/out/a.tex' is denied.";
-const std::string kAccessDeniedToPalette = std::string(kAccessDenied) + "'@/out/palette.act' is denied.";
+const std::string kAccessDeniedToPalette =
+    std::string(kAccessDenied) + "'@/out/palette.act' is denied.";
 
-OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp, rlim_t limit, const std::string& report,
-                         std::vector<std::string> outputs, bool unprivileged = false, const std::string& mount = "") {
+OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp, rlim_t limit,
+                         const std::string& report, std::vector<std::string> outputs,
+                         bool unprivileged = false, const std::string& mount = "") {
   return {label,
           false,
           [setUp](Setting& s) {
@@ -212,8 +216,9 @@ OutputFault DunvaleFault(const char* label, std::function<void(Setting&)> setUp,
           mount};
 }
 
-OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp, const std::string& output, rlim_t limit,
-                         const std::string& report, std::vector<std::string> outputs, bool unprivileged = false,
+OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp,
+                         const std::string& output, rlim_t limit, const std::string& report,
+                         std::vector<std::string> outputs, bool unprivileged = false,
                          const std::string& mount = "") {
   return {label,
           true,
@@ -232,20 +237,28 @@ OutputFault KestrinFault(const char* label, std::function<void(Setting&)> setUp,
 INSTANTIATE_TEST_SUITE_P(
     Programs, OutputFaultTest,
     testing::Values(
-        DunvaleFault("DunvaleFolderIsAFile", [](Setting& s) { s.Existing("out", "not a folder"); }, 0, kInTheWay, {"out"}),
-        DunvaleFault("DunvalePaletteIsReadOnly", [](Setting& s) { s.Existing("out/palette.act", "old palette", 0444); },
-                     0, kAccessDenied, {"out", "out/palette.act"}),
-        DunvaleFault("DunvaleTextureIsReadOnly", [](Setting& s) { s.Existing("out/NOISE_T.png", "old noise", 0444); },
-                     0, kAccessDenied, {"out", "out/FIRST_T.png", "out/NOISE_T.png", "out/palette.act"}),
-        DunvaleFault("DunvalePaletteCannotGrow", [](Setting& s) { s.Existing("out/palette.act", "old palette"); }, 500,
+        DunvaleFault("DunvaleFolderIsAFile", [](Setting& s) { s.Existing("out", "not a folder"); },
+                     0, kInTheWay, {"out"}),
+        DunvaleFault("DunvalePaletteIsReadOnly",
+                     [](Setting& s) { s.Existing("out/palette.act", "old palette", 0444); }, 0,
+                     kAccessDenied, {"out", "out/palette.act"}),
+        DunvaleFault("DunvaleTextureIsReadOnly",
+                     [](Setting& s) { s.Existing("out/NOISE_T.png", "old noise", 0444); }, 0,
+                     kAccessDenied,
+                     {"out", "out/FIRST_T.png", "out/NOISE_T.png", "out/palette.act"}),
+        DunvaleFault("DunvalePaletteCannotGrow",
+                     [](Setting& s) { s.Existing("out/palette.act", "old palette"); }, 500,
                      kDiskFull, {"out", "out/palette.act"}),
-        DunvaleFault("DunvaleTextureCannotGrow", [](Setting& s) { s.Existing("out/NOISE_T.png", "old noise"); }, 2000,
+        DunvaleFault("DunvaleTextureCannotGrow",
+                     [](Setting& s) { s.Existing("out/NOISE_T.png", "old noise"); }, 2000,
                      kDiskFull, {"out", "out/FIRST_T.png", "out/NOISE_T.png", "out/palette.act"}),
-        KestrinFault("KestrinTexIsReadOnly", [](Setting& s) { s.Existing("out.tex", "old pack", 0444); }, "out.tex", 0,
+        KestrinFault("KestrinTexIsReadOnly",
+                     [](Setting& s) { s.Existing("out.tex", "old pack", 0444); }, "out.tex", 0,
                      kAccessDenied, {"out.tex"}),
-        KestrinFault("KestrinTexCannotGrow", [](Setting& s) { s.Existing("out.tex", "old pack"); }, "out.tex", 1500,
-                     kDiskFull, {"out.tex"}),
-        KestrinFault("KestrinFolderIsAFile", [](Setting& s) { s.Existing("blocked", "not a folder"); }, "blocked/out.tex",
+        KestrinFault("KestrinTexCannotGrow", [](Setting& s) { s.Existing("out.tex", "old pack"); },
+                     "out.tex", 1500, kDiskFull, {"out.tex"}),
+        KestrinFault("KestrinFolderIsAFile",
+                     [](Setting& s) { s.Existing("blocked", "not a folder"); }, "blocked/out.tex",
                      0, kInTheWay, {"blocked"}),
         KestrinFault("KestrinTexIsAFolder",
                      [](Setting& s) {
@@ -254,21 +267,28 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "out.tex", 0, kAccessDenied, {"out.tex", "out.tex/inside"}),
         // The errors name the output file, not a temporary of the folder.
-        KestrinFault("KestrinFolderIsNotWritable", [](Setting& s) { s.Folder("out", 0555); }, "out/a.tex", 0,
-                     kAccessDeniedToTex, {"out"}, true),
-        DunvaleFault("DunvaleFolderIsNotWritable", [](Setting& s) { s.Folder("out", 0555); }, 0,
-                     kAccessDeniedToPalette, {"out"}, true),
-        KestrinFault("KestrinFolderIsAReadOnlyMount", [](Setting&) {}, "out/a.tex", 0, kAccessDeniedToTex, {"out"},
-                     false, "ro"),
-        DunvaleFault("DunvaleFolderIsAReadOnlyMount", [](Setting&) {}, 0, kAccessDeniedToPalette, {"out"}, false,
-                     "ro"),
+        KestrinFault(
+            "KestrinFolderIsNotWritable", [](Setting& s) { s.Folder("out", 0555); }, "out/a.tex", 0,
+            kAccessDeniedToTex, {"out"}, true),
+        DunvaleFault(
+            "DunvaleFolderIsNotWritable", [](Setting& s) { s.Folder("out", 0555); }, 0,
+            kAccessDeniedToPalette, {"out"}, true),
+        KestrinFault(
+            "KestrinFolderIsAReadOnlyMount", [](Setting&) {}, "out/a.tex", 0, kAccessDeniedToTex,
+            {"out"}, false, "ro"),
+        DunvaleFault(
+            "DunvaleFolderIsAReadOnlyMount", [](Setting&) {}, 0, kAccessDeniedToPalette, {"out"},
+            false, "ro"),
         // The folder and the existing file take both inodes: no temporary can be made.
-        KestrinFault("KestrinFolderHasNoFreeInode", [](Setting& s) { s.Existing("out/a.tex", "old pack"); },
-                     "out/a.tex", 0, std::string(kDiskFull) + "'@/out/a.tex'.", {"out", "out/a.tex"}, false,
-                     "size=256k,nr_inodes=2"),
-        DunvaleFault("DunvaleFolderHasNoFreeInode", [](Setting& s) { s.Existing("out/palette.act", "old palette"); },
-                     0, std::string(kDiskFull) + "'@/out/palette.act'.", {"out", "out/palette.act"}, false,
-                     "size=256k,nr_inodes=2")),
+        KestrinFault(
+            "KestrinFolderHasNoFreeInode", [](Setting& s) { s.Existing("out/a.tex", "old pack"); },
+            "out/a.tex", 0, std::string(kDiskFull) + "'@/out/a.tex'.", {"out", "out/a.tex"}, false,
+            "size=256k,nr_inodes=2"),
+        DunvaleFault(
+            "DunvaleFolderHasNoFreeInode",
+            [](Setting& s) { s.Existing("out/palette.act", "old palette"); }, 0,
+            std::string(kDiskFull) + "'@/out/palette.act'.", {"out", "out/palette.act"}, false,
+            "size=256k,nr_inodes=2")),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A name that would put its file elsewhere ends the export at that texture: the textures
@@ -281,21 +301,25 @@ TEST_P(SeparatorNameTest, EndsTheExportAtThatTexture) {
   setting.DunvaleInput(GetParam());
   setting.Existing("out/LAST_D.png", "old last");
 
-  const zarvo_tests::ProgramResult result = zarvo_tests::RunDunvale({"pack.tex", "out"}, scratch.Path());
+  const zarvo_tests::ProgramResult result =
+      zarvo_tests::RunDunvale({"pack.tex", "out"}, scratch.Path());
 
   zarvo_tests::ExpectOneReport(result, "System.ArgumentException: The texture name ");
   EXPECT_THAT(result.standardError, testing::HasSubstr(" is not a plain file name"));
   const Bytes last = test_support::ReadFileBytes(scratch / "out/LAST_D.png");
   EXPECT_EQ(std::string(last.begin(), last.end()), "old last");
   EXPECT_EQ(zarvo_tests::TreeEntries(scratch.Path()),
-            (std::vector<std::string>{"out", "out/FIRST_T.png", "out/LAST_D.png", "out/palette.act", "pack.tex"}));
+            (std::vector<std::string>{"out", "out/FIRST_T.png", "out/LAST_D.png", "out/palette.act",
+                                      "pack.tex"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SeparatorNameTest,
-                         testing::Values("SUB/DIR", "../ESCAPE", "BACK\\SLASH", "C:DRIVE", std::string("ZERO\0BYTE", 9)),
+                         testing::Values("SUB/DIR", "../ESCAPE", "BACK\\SLASH", "C:DRIVE",
+                                         std::string("ZERO\0BYTE", 9)),
                          [](const auto& info) {
                            std::string name;
-                           for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (const char c : info.param)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 

@@ -27,15 +27,17 @@ namespace zarvo_tests {
 inline const std::string kDunvaleBanner = "\n Zarvo! dunvale v2.1.0 \n-----------------------\n\n";
 inline const std::string kKestrinBanner = "\n Zarvo! kestrin v2.1.0 \n-----------------------\n\n";
 
-inline ProgramResult RunDunvale(const std::vector<std::string>& args, const std::string& folder,
-                                const std::optional<test_support::Identity>& identity = std::nullopt) {
+inline ProgramResult RunDunvale(
+    const std::vector<std::string>& args, const std::string& folder,
+    const std::optional<test_support::Identity>& identity = std::nullopt) {
   std::vector<std::string> command = {DUNVALE_PATH};
   command.insert(command.end(), args.begin(), args.end());
   return RunProgram(command, folder, std::chrono::seconds(120), identity);
 }
 
-inline ProgramResult RunKestrin(const std::vector<std::string>& args, const std::string& folder,
-                                const std::optional<test_support::Identity>& identity = std::nullopt) {
+inline ProgramResult RunKestrin(
+    const std::vector<std::string>& args, const std::string& folder,
+    const std::optional<test_support::Identity>& identity = std::nullopt) {
   std::vector<std::string> command = {KESTRIN_PATH};
   command.insert(command.end(), args.begin(), args.end());
   return RunProgram(command, folder, std::chrono::seconds(120), identity);
@@ -46,8 +48,10 @@ inline ProgramResult RunKestrin(const std::vector<std::string>& args, const std:
 inline void ExpectOneReport(const ProgramResult& result, const std::string& kindAndMessageStart) {
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-  EXPECT_THAT(result.standardError, testing::StartsWith("Unhandled Exception: " + kindAndMessageStart));
-  EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos) << result.standardError;
+  EXPECT_THAT(result.standardError,
+              testing::StartsWith("Unhandled Exception: " + kindAndMessageStart));
+  EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos)
+      << result.standardError;
 }
 
 // While it lives, programs started from this process may write no file beyond the limit, as
@@ -88,7 +92,7 @@ inline constexpr bool kAddressSpaceCanBeLimited = true;
 #endif
 
 struct MeasuredRun {
-  ProgramResult result;  // without the standard output, which these checks do not need
+  ProgramResult result;    // without the standard output, which these checks do not need
   long peakKilobytes = 0;  // the program's largest resident set
 };
 
@@ -155,7 +159,8 @@ inline std::vector<std::string> TreeEntries(const std::string& folder) {
 inline void WriteTexturePng(const std::string& path, int side) {
   platform::Bitmap bitmap(side, side, platform::PixelFormat32bppARGB);
   {
-    platform::BitmapLock pixels = bitmap.LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+    platform::BitmapLock pixels =
+        bitmap.LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const unsigned value = static_cast<unsigned>(x * 2654435761u ^ y * 40503u);

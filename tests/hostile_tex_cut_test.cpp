@@ -32,15 +32,15 @@ std::vector<std::uint8_t> WrittenPack(const core::CMerlinTexturePack& pack) {
 // Two levels, a decal with gaps in its columns, a texture without images and an empty name:
 // every kind of record and field, so that the cuts land in each of them.
 const std::vector<std::uint8_t>& SeveralTextures() {
-  static const std::vector<std::uint8_t> bytes = WrittenPack(
-      {{MakeTexture("WALL", false,
-                    {ImageFromRows({"abcdefgh", "bcdefgha", "cdefghab", "defghabc", "efghabcd", "fghabcde",
-                                    "ghabcdef", "habcdefg"}),
-                     ImageFromRows({"abcd", "bcda", "cdab", "dabc"})}),
-        MakeTexture("HOLE", true, {ImageFromRows({"a..b", "....", ".c..", "d..e"})}),
-        MakeTexture("NOTHING", false, {}),
-        MakeTexture("", false, {ImageFromRows({"....", "....", "....", "...."})})},
-       zarvo_tests::TestPalette()});
+  static const std::vector<std::uint8_t> bytes =
+      WrittenPack({{MakeTexture("WALL", false,
+                                {ImageFromRows({"abcdefgh", "bcdefgha", "cdefghab", "defghabc",
+                                                "efghabcd", "fghabcde", "ghabcdef", "habcdefg"}),
+                                 ImageFromRows({"abcd", "bcda", "cdab", "dabc"})}),
+                    MakeTexture("HOLE", true, {ImageFromRows({"a..b", "....", ".c..", "d..e"})}),
+                    MakeTexture("NOTHING", false, {}),
+                    MakeTexture("", false, {ImageFromRows({"....", "....", "....", "...."})})},
+                   zarvo_tests::TestPalette()});
   return bytes;
 }
 
@@ -70,13 +70,17 @@ TEST_P(CutTexFileTest, EveryCutIsAnEndOfFileErrorWithoutOutput) {
   const std::string extractingNone = "Extracting 0 textures to \"" + here + "/out\"...\n";
 
   for (std::size_t cut = GetParam().share; cut < whole.size(); cut += kShares) {
-    SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes");
-    test_support::WriteFileBytes(scratch / "cut.tex", {whole.begin(), whole.begin() + static_cast<long>(cut)});
-    const zarvo_tests::ProgramResult result = zarvo_tests::RunDunvale({"cut.tex", "out"}, scratch.Path());
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) +
+                 " bytes");
+    test_support::WriteFileBytes(scratch / "cut.tex",
+                                 {whole.begin(), whole.begin() + static_cast<long>(cut)});
+    const zarvo_tests::ProgramResult result =
+        zarvo_tests::RunDunvale({"cut.tex", "out"}, scratch.Path());
 
     if (!hasTextures && cut >= kClassNameStart) {
       EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-      EXPECT_EQ(result.standardOutput, zarvo_tests::kDunvaleBanner + readingLine + extractingNone + "\nDone\n\n");
+      EXPECT_EQ(result.standardOutput,
+                zarvo_tests::kDunvaleBanner + readingLine + extractingNone + "\nDone\n\n");
       EXPECT_THAT(test_support::EntryNames(scratch / "out"), ElementsAre("palette.act"));
       std::filesystem::remove_all(scratch / "out");
     } else {
@@ -97,7 +101,8 @@ std::vector<CutShare> Shares() {
   return shares;
 }
 
-INSTANTIATE_TEST_SUITE_P(Packs, CutTexFileTest, testing::ValuesIn(Shares()),
-                         [](const auto& info) { return std::string(info.param.pack) + "Share" + std::to_string(info.param.share); });
+INSTANTIATE_TEST_SUITE_P(Packs, CutTexFileTest, testing::ValuesIn(Shares()), [](const auto& info) {
+  return std::string(info.param.pack) + "Share" + std::to_string(info.param.share);
+});
 
 }  // namespace

@@ -30,12 +30,14 @@ TEST_P(UnreadableTexTest, IsRefusedWithoutOutput) {
   GetParam().make(scratch / "in.tex");
   const std::string here = fs::canonical(scratch.Path()).string();
 
-  const zarvo_tests::ProgramResult result = zarvo_tests::RunDunvale({"in.tex", "out"}, scratch.Path());
+  const zarvo_tests::ProgramResult result =
+      zarvo_tests::RunDunvale({"in.tex", "out"}, scratch.Path());
 
   zarvo_tests::ExpectOneReport(result, GetParam().report);
   EXPECT_THAT(result.standardError, testing::HasSubstr("'" + here + "/in.tex'"));
   EXPECT_THAT(result.standardError, testing::HasSubstr(GetParam().says));
-  EXPECT_EQ(result.standardOutput, zarvo_tests::kDunvaleBanner + "Reading .tex file \"" + here + "/in.tex\" ...\n");
+  EXPECT_EQ(result.standardOutput,
+            zarvo_tests::kDunvaleBanner + "Reading .tex file \"" + here + "/in.tex\" ...\n");
   EXPECT_FALSE(fs::exists(scratch / "out"));
 }
 
@@ -44,17 +46,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnreadableInput{"Folder", [](const std::string& p) { fs::create_directory(p); },
                         "System.UnauthorizedAccessException: Access to the path "},
-        UnreadableInput{"LinkToNowhere", [](const std::string& p) { fs::create_symlink("nowhere.tex", p); },
+        UnreadableInput{"LinkToNowhere",
+                        [](const std::string& p) { fs::create_symlink("nowhere.tex", p); },
                         "System.IO.FileNotFoundException: Could not find file "},
         UnreadableInput{"LinkToItself", [](const std::string& p) { fs::create_symlink(p, p); },
                         "System.IO.IOException: Too many levels of symbolic links"},
         // Opening a FIFO that no one writes to would wait for ever.
-        UnreadableInput{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+        UnreadableInput{"Fifo",
+                        [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
                         "System.IO.IOException: The path ", "is not a regular file."},
         // /dev/zero would read as a pack without textures; /dev/urandom as one that never ends.
-        UnreadableInput{"LinkToZeros", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+        UnreadableInput{"LinkToZeros",
+                        [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
                         "System.IO.IOException: The path ", "is not a regular file."},
-        UnreadableInput{"LinkToRandomBytes", [](const std::string& p) { fs::create_symlink("/dev/urandom", p); },
+        UnreadableInput{"LinkToRandomBytes",
+                        [](const std::string& p) { fs::create_symlink("/dev/urandom", p); },
                         "System.IO.IOException: The path ", "is not a regular file."}),
     [](const auto& info) { return std::string(info.param.label); });
 

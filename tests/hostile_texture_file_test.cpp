@@ -27,24 +27,40 @@ using testing::HasSubstr;
 const std::string kData = std::string(TEST_DATA_DIR) + "/hostile";
 const std::string kSuite = PNGSUITE_DIR;
 
-const std::string kSizeError = "System.IO.IOException: Image size has to be power of two between 4 and 4096.";
-const std::string kFormatError = "System.IO.IOException: Image pixel format has to be 24 or 32 bit.";
-const std::string kImagingError = "System.Runtime.InteropServices.ExternalException: A generic error occurred in GDI+.";
+const std::string kSizeError =
+    "System.IO.IOException: Image size has to be power of two between 4 and 4096.";
+const std::string kFormatError =
+    "System.IO.IOException: Image pixel format has to be 24 or 32 bit.";
+const std::string kImagingError =
+    "System.Runtime.InteropServices.ExternalException: A generic error occurred in GDI+.";
 const std::string kUnknownFormat = "System.ArgumentException: Image format is unknown.";
 const std::string kOutOfMemory = "System.OutOfMemoryException: Out of memory.";
 
 // The suite's files that decode to 24-bit RGB or 32-bit ARGB: 8-bit colour and grey with
 // alpha, and colour or low-depth grey with a transparent colour. All are 32 x 32.
-const std::set<std::string> kLoading = {
-    "basn2c08.png",  "basn4a08.png",   "basn6a08.png",   "ftbbn0g01.png",  "ftbbn0g02.png",
-    "ftbbn0g04.png", "ftbrn2c08.png",  "ftp0n2c08.png",  "ibasn2c08.png",  "ibasn4a08.png",
-    "ibasn6a08.png", "iftbrn2c08.png", "iftp0n2c08.png", "interlaced/iftbbn0g01.png",
-    "interlaced/iftbbn0g02.png", "interlaced/iftbbn0g04.png"};
+const std::set<std::string> kLoading = {"basn2c08.png",
+                                        "basn4a08.png",
+                                        "basn6a08.png",
+                                        "ftbbn0g01.png",
+                                        "ftbbn0g02.png",
+                                        "ftbbn0g04.png",
+                                        "ftbrn2c08.png",
+                                        "ftp0n2c08.png",
+                                        "ibasn2c08.png",
+                                        "ibasn4a08.png",
+                                        "ibasn6a08.png",
+                                        "iftbrn2c08.png",
+                                        "iftp0n2c08.png",
+                                        "interlaced/iftbbn0g01.png",
+                                        "interlaced/iftbbn0g02.png",
+                                        "interlaced/iftbbn0g04.png"};
 // Files that decode but whose sides are not accepted.
 const std::set<std::string> kWrongSize = {
-    "badpal/regression-palette-8.png", "badpal/small-palette-1.png", "badpal/small-palette-2.png",
-    "badpal/small-palette-4.png",      "badpal/small-palette-8.png", "crashers/empty_ancillary_chunks.png"};
-const std::set<std::string> kNotImages = {"README", "bad_interlace_conversions.txt", "interlaced/README"};
+    "badpal/regression-palette-8.png", "badpal/small-palette-1.png",
+    "badpal/small-palette-2.png",      "badpal/small-palette-4.png",
+    "badpal/small-palette-8.png",      "crashers/empty_ancillary_chunks.png"};
+const std::set<std::string> kNotImages = {"README", "bad_interlace_conversions.txt",
+                                          "interlaced/README"};
 
 std::string ExpectedError(const std::string& file) {
   if (kWrongSize.contains(file)) return kSizeError;
@@ -118,12 +134,15 @@ class TextureFileTest : public testing::Test {
     fs::copy_file(source, texturePath_);
     return texturePath_;
   }
-  zarvo_tests::ProgramResult Pack() { return zarvo_tests::RunKestrin({"in", "out.tex", "-p"}, scratch_.Path()); }
+  zarvo_tests::ProgramResult Pack() {
+    return zarvo_tests::RunKestrin({"in", "out.tex", "-p"}, scratch_.Path());
+  }
 
   void ExpectRefusal(const zarvo_tests::ProgramResult& result, const std::string& report) {
     zarvo_tests::ExpectOneReport(result, report);
     EXPECT_THAT(result.standardError, HasSubstr("File: " + here_ + "/in/texture_T.png\n"));
-    EXPECT_EQ(result.standardOutput, zarvo_tests::kKestrinBanner + "Reading image files from directory \"" + here_ +
+    EXPECT_EQ(result.standardOutput, zarvo_tests::kKestrinBanner +
+                                         "Reading image files from directory \"" + here_ +
                                          "/in\" ...\n");
     EXPECT_FALSE(fs::exists(scratch_ / "out.tex"));
   }
@@ -154,20 +173,23 @@ TEST_P(SuiteFileTest, IsAClearErrorOrLoadsItsOwnPixels) {
   EXPECT_EQ(LoadedPixels(textures[0]), ExpectedTexturePixels(source));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pngsuite, SuiteFileTest, testing::ValuesIn(SuiteFiles()), [](const auto& info) {
-  std::string name = info.param;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Pngsuite, SuiteFileTest, testing::ValuesIn(SuiteFiles()),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
+                           return name;
+                         });
 
 // Headers that state huge images over a few bytes of data. No texture has a side above 4096,
 // so kestrin refuses them all for their size before their pixels are decoded, even those
 // whose format lets a few bytes fill gigabytes (an arithmetic-coded JPEG decodes the zeros
 // after its data as more pixels).
-const std::vector<std::string> kSizeClaims = {"png_100000x100000.png", "png_20000x20000_scrap_of_data.png",
-                                               "jpeg_65500x65500.jpg",
-                                               "progressive_jpeg_20000x20000_scrap_of_data.jpg",
-                                               "arithmetic_jpeg_55562x2303_zero_padded.jpg"};
+const std::vector<std::string> kSizeClaims = {
+    "png_100000x100000.png", "png_20000x20000_scrap_of_data.png", "jpeg_65500x65500.jpg",
+    "progressive_jpeg_20000x20000_scrap_of_data.jpg", "arithmetic_jpeg_55562x2303_zero_padded.jpg"};
 
 std::string ClaimName(const testing::TestParamInfo<std::string>& info) {
   std::string name = fs::path(info.param).stem().string();
@@ -179,8 +201,8 @@ class SizeClaimTest : public TextureFileTest, public testing::WithParamInterface
 
 TEST_P(SizeClaimTest, IsRefusedForItsSizeBeforeThePixelsAreMade) {
   PlaceAsTexture(kData + "/size_claims/" + GetParam());
-  const zarvo_tests::MeasuredRun run =
-      zarvo_tests::RunMeasured({KESTRIN_PATH, "in", "out.tex", "-p"}, scratch_.Path(), rlim_t{256} << 20);
+  const zarvo_tests::MeasuredRun run = zarvo_tests::RunMeasured(
+      {KESTRIN_PATH, "in", "out.tex", "-p"}, scratch_.Path(), rlim_t{256} << 20);
   zarvo_tests::ExpectOneReport(run.result, kSizeError);
   EXPECT_THAT(run.result.standardError, HasSubstr("File: " + here_ + "/in/texture_T.png\n"));
   EXPECT_LT(run.peakKilobytes, 64 * 1024);
@@ -200,7 +222,8 @@ void PrintTo(const DecoderClaim& c, std::ostream* os) { *os << c.file; }
 class DecoderClaimTest : public testing::TestWithParam<DecoderClaim> {};
 
 TEST_P(DecoderClaimTest, IsRefusedWithTheSizeItStates) {
-  const std::vector<std::uint8_t> bytes = test_support::ReadFileBytes(kData + "/size_claims/" + GetParam().file);
+  const std::vector<std::uint8_t> bytes =
+      test_support::ReadFileBytes(kData + "/size_claims/" + GetParam().file);
   try {
     platform::DecodeImage(bytes);
     FAIL() << "decoded";
@@ -213,7 +236,8 @@ TEST_P(DecoderClaimTest, IsRefusedWithTheSizeItStates) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, DecoderClaimTest,
     testing::Values(
-        DecoderClaim{"png_100000x100000.png", kOutOfMemory, "The image states 100000 x 100000 pixels"},
+        DecoderClaim{"png_100000x100000.png", kOutOfMemory,
+                     "The image states 100000 x 100000 pixels"},
         DecoderClaim{"png_20000x20000_scrap_of_data.png", kImagingError,
                      "libpng: the file's image data is far too short for the 20000 x 20000 pixels"},
         DecoderClaim{"jpeg_65500x65500.jpg", kOutOfMemory, "The image states 65500 x 65500 pixels"},

@@ -49,7 +49,10 @@ TEST_P(HugeTextureFileTest, EndsWithAnErrorNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HugeTextureFileTest,
-    testing::Values(HugeFile{"NotAnImage", {}, std::uintmax_t{8} << 30, "System.ArgumentException: Image format is unknown."},
+    testing::Values(HugeFile{"NotAnImage",
+                             {},
+                             std::uintmax_t{8} << 30,
+                             "System.ArgumentException: Image format is unknown."},
                     HugeFile{"PngSignatureAndMoreThanMemoryHolds",
                              {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
                              std::uintmax_t{1} << 30,

@@ -63,10 +63,14 @@ ColourAt Solid(Color colour) {
 // transparent ones that stay opaque, and opaque ones.
 Color CutOut(int x, int y) {
   switch ((x / 2 + y) % 4) {
-    case 0: return MakeArgb(0, 200, 10, 10);
-    case 1: return MakeArgb(100, 10, 200, static_cast<std::uint8_t>(x * 8));
-    case 2: return MakeArgb(200, static_cast<std::uint8_t>(y * 8), 30, 220);
-    default: return MakeArgb(255, static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8), 90);
+    case 0:
+      return MakeArgb(0, 200, 10, 10);
+    case 1:
+      return MakeArgb(100, 10, 200, static_cast<std::uint8_t>(x * 8));
+    case 2:
+      return MakeArgb(200, static_cast<std::uint8_t>(y * 8), 30, 220);
+    default:
+      return MakeArgb(255, static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 8), 90);
   }
 }
 
@@ -82,14 +86,17 @@ void SaveTexture(const std::string& path, int width, int height, const ColourAt&
 std::vector<std::uint8_t> PaletteActBytes() {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 256; ++i)
-    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(3 * i)});
+    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>(3 * i)});
   return bytes;
 }
 
 std::vector<Color> PaletteActColours() {
   std::vector<Color> colours;
   for (int i = 0; i < 256; ++i)
-    colours.push_back(MakeArgb(255, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(3 * i)));
+    colours.push_back(MakeArgb(255, static_cast<std::uint8_t>(i),
+                               static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>(3 * i)));
   return colours;
 }
 
@@ -128,14 +135,19 @@ Image DecodePng(const std::string& path) {
 // which the tests leave open.
 std::vector<std::string> TextureKeys(const core::CMerlinTexturePack& pack) {
   std::vector<std::string> keys;
-  for (const auto& texture : pack.Textures) keys.push_back(texture.Name + (texture.IsDecal ? "_D" : "_T"));
+  for (const auto& texture : pack.Textures)
+    keys.push_back(texture.Name + (texture.IsDecal ? "_D" : "_T"));
   return keys;
 }
 
 class KestrinTest : public testing::Test {
  protected:
-  ProgramResult Run(std::vector<std::string> args) const { return RunTool(KESTRIN_PATH, std::move(args)); }
-  ProgramResult RunDunvale(std::vector<std::string> args) const { return RunTool(DUNVALE_PATH, std::move(args)); }
+  ProgramResult Run(std::vector<std::string> args) const {
+    return RunTool(KESTRIN_PATH, std::move(args));
+  }
+  ProgramResult RunDunvale(std::vector<std::string> args) const {
+    return RunTool(DUNVALE_PATH, std::move(args));
+  }
 
   std::string At(const std::string& name) const { return scratch_ / name; }
   // A path in the scratch folder as the program prints it: full, from the real current folder.
@@ -143,9 +155,13 @@ class KestrinTest : public testing::Test {
   std::string ReadingImagesLine(const std::string& folder) const {
     return "Reading image files from directory \"" + Full(folder) + "\" ...\n";
   }
-  std::string WritingLine(const std::string& file) const { return "Writing .tex file \"" + Full(file) + "\" ...\n"; }
+  std::string WritingLine(const std::string& file) const {
+    return "Writing .tex file \"" + Full(file) + "\" ...\n";
+  }
 
-  core::CMerlinTexturePack ReadPack(const std::string& name) const { return core::TexFileReader().Read(At(name)); }
+  core::CMerlinTexturePack ReadPack(const std::string& name) const {
+    return core::TexFileReader().Read(At(name));
+  }
 
   // One texture of each kind, with transparency, in folder "in".
   void SaveMixedFolder() const {
@@ -172,8 +188,8 @@ TEST_F(KestrinTest, GeneratedPaletteTranscriptAndAnOutputFolderMadeWithItsParent
   SaveMixedFolder();
   const ProgramResult result = Run({"in", "made/deeper/pack.tex"});
   ExpectSuccess(result);
-  EXPECT_EQ(result.standardOutput, kBanner + ReadingImagesLine("in") + kGeneratingPalette + kProcessing +
-                                       WritingLine("made/deeper/pack.tex") + kDone);
+  EXPECT_EQ(result.standardOutput, kBanner + ReadingImagesLine("in") + kGeneratingPalette +
+                                       kProcessing + WritingLine("made/deeper/pack.tex") + kDone);
   const core::CMerlinTexturePack pack = ReadPack("made/deeper/pack.tex");
   EXPECT_THAT(TextureKeys(pack), UnorderedElementsAre("WALL_T", "HOLE_D"));
   EXPECT_EQ(pack.Palette.Colors.size(), 256u);
@@ -185,8 +201,8 @@ TEST_F(KestrinTest, PaletteFileTranscriptReplacesAnExistingTexFile) {
   WriteFileBytes(At("old.tex"), {'o', 'l', 'd'});
   const ProgramResult result = Run({"./in/", "sub/../old.tex", "-p"});
   ExpectSuccess(result);
-  EXPECT_EQ(result.standardOutput,
-            kBanner + ReadingImagesLine("in/") + kReadingPalette + kProcessing + WritingLine("old.tex") + kDone);
+  EXPECT_EQ(result.standardOutput, kBanner + ReadingImagesLine("in/") + kReadingPalette +
+                                       kProcessing + WritingLine("old.tex") + kDone);
   const core::CMerlinTexturePack pack = ReadPack("old.tex");
   EXPECT_THAT(TextureKeys(pack), UnorderedElementsAre("WALL_T", "HOLE_D"));
   EXPECT_EQ(pack.Palette.Colors, PaletteActColours());
@@ -221,19 +237,22 @@ TEST_P(KestrinOptionTest, OnlyAnExactDashPThirdArgumentReadsThePaletteFile) {
   args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
   const ProgramResult result = Run(args);
   ExpectSuccess(result);
-  const std::string paletteLine = GetParam().readsPaletteFile ? kReadingPalette : kGeneratingPalette;
-  EXPECT_EQ(result.standardOutput,
-            kBanner + ReadingImagesLine("in") + paletteLine + kProcessing + WritingLine("out.tex") + kDone);
+  const std::string paletteLine =
+      GetParam().readsPaletteFile ? kReadingPalette : kGeneratingPalette;
+  EXPECT_EQ(result.standardOutput, kBanner + ReadingImagesLine("in") + paletteLine + kProcessing +
+                                       WritingLine("out.tex") + kDone);
   EXPECT_EQ(ReadPack("out.tex").Palette.Colors == PaletteActColours(), GetParam().readsPaletteFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ThirdArgument, KestrinOptionTest,
-    testing::Values(OptionCase{"DashP", {"-p"}, true}, OptionCase{"UpperCase", {"-P"}, false},
-                    OptionCase{"DoubleDash", {"--p"}, false}, OptionCase{"NoDash", {"p"}, false},
-                    OptionCase{"TrailingBlank", {"-p "}, false}, OptionCase{"DashPThenMore", {"-p", "-x", "y"}, true},
-                    OptionCase{"DashPFourth", {"x", "-p"}, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(ThirdArgument, KestrinOptionTest,
+                         testing::Values(OptionCase{"DashP", {"-p"}, true},
+                                         OptionCase{"UpperCase", {"-P"}, false},
+                                         OptionCase{"DoubleDash", {"--p"}, false},
+                                         OptionCase{"NoDash", {"p"}, false},
+                                         OptionCase{"TrailingBlank", {"-p "}, false},
+                                         OptionCase{"DashPThenMore", {"-p", "-x", "y"}, true},
+                                         OptionCase{"DashPFourth", {"x", "-p"}, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // One failure: what the folder holds, the arguments, the progress lines expected after the
 // banner ("{here}" stands for the scratch folder's full path) and the start of the report.
@@ -265,7 +284,8 @@ TEST_P(KestrinFailureTest, EndsWithTheErrorAfterItsProgressLinesAndWritesNothing
   }
   EXPECT_EQ(result.standardOutput, expected);
   EXPECT_THAT(result.standardError, StartsWith("Unhandled Exception: " + c.report));
-  EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardError.find("Unhandled Exception", 1), std::string::npos)
+      << result.standardError;
   EXPECT_THAT(result.standardError, Not(HasSubstr("Failed to reduce colors")));
   if (!c.names.empty()) {
     EXPECT_THAT(result.standardError, HasSubstr(c.names));
@@ -278,7 +298,8 @@ void OneTextureAndPalette(const std::string& root) {
   OneTexture(root);
   WritePaletteAct(root + "/in");
 }
-std::function<void(const std::string&)> WithFile(const std::string& name, const std::string& source) {
+std::function<void(const std::string&)> WithFile(const std::string& name,
+                                                 const std::string& source) {
   return [name, source](const std::string& root) {
     OneTexture(root);
     std::filesystem::copy_file(source, root + "/in/" + name);
@@ -294,63 +315,111 @@ const std::string kProcessingLine = "Processing textures ...";
 INSTANTIATE_TEST_SUITE_P(
     Failures, KestrinFailureTest,
     testing::Values(
-        FailureCase{"BlankInputPath", OneTexture, {"", "/"}, {}, "System.ArgumentException: The path is empty.", ""},
-        FailureCase{"BlankOutputPath", nullptr, {"missing", "   ", "-p"}, {}, "System.ArgumentException: The path is empty.", ""},
-        FailureCase{"MissingInputFolder", nullptr, {"missing", "/", "-p"},
+        FailureCase{"BlankInputPath",
+                    OneTexture,
+                    {"", "/"},
+                    {},
+                    "System.ArgumentException: The path is empty.",
+                    ""},
+        FailureCase{"BlankOutputPath",
+                    nullptr,
+                    {"missing", "   ", "-p"},
+                    {},
+                    "System.ArgumentException: The path is empty.",
+                    ""},
+        FailureCase{"MissingInputFolder",
+                    nullptr,
+                    {"missing", "/", "-p"},
                     {"Reading image files from directory \"{here}/missing\" ..."},
-                    "System.IO.DirectoryNotFoundException: ", "/missing"},
-        FailureCase{"InputFolderIsAFile", OneTexture, {"in/a_T.png", "/", "-p"},
+                    "System.IO.DirectoryNotFoundException: ",
+                    "/missing"},
+        FailureCase{"InputFolderIsAFile",
+                    OneTexture,
+                    {"in/a_T.png", "/", "-p"},
                     {"Reading image files from directory \"{here}/in/a_T.png\" ..."},
-                    "System.IO.DirectoryNotFoundException: ", "a_T.png"},
+                    "System.IO.DirectoryNotFoundException: ",
+                    "a_T.png"},
         FailureCase{"UndecodableImage",
                     [](const std::string& root) {
                       OneTexture(root);
-                      WriteFileBytes(root + "/in/notes_T.png", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'});
+                      WriteFileBytes(root + "/in/notes_T.png",
+                                     {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'});
                     },
-                    {"in", "/", "-p"}, {kReading}, "System.ArgumentException: Image format is unknown.", "notes_T.png"},
+                    {"in", "/", "-p"},
+                    {kReading},
+                    "System.ArgumentException: Image format is unknown.",
+                    "notes_T.png"},
         FailureCase{"SizeNotAPowerOfTwo",
                     [](const std::string& root) {
                       OneTexture(root);
                       SaveTexture(root + "/in/odd_T.png", 100, 100, Gradient);
                     },
-                    {"in", "/", "-p"}, {kReading},
-                    "System.IO.IOException: Image size has to be power of two between 4 and 4096.", "odd_T.png"},
-        FailureCase{"IndexedPixelFormat", WithFile("indexed_T.png", PNGSUITE_DIR "/basn3p08.png"), {"in", "/", "-p"},
-                    {kReading}, "System.IO.IOException: Image pixel format has to be 24 or 32 bit.", "indexed_T.png"},
-        FailureCase{"SixteenBitPixelFormat", WithFile("deep_T.png", PNGSUITE_DIR "/basn2c16.png"), {"in", "/", "-p"},
-                    {kReading}, "System.IO.IOException: Image pixel format has to be 24 or 32 bit.", "deep_T.png"},
-        FailureCase{"MissingPaletteFile", OneTexture, {"in", "/", "-p"}, {kReading, kPaletteLine},
-                    "System.IO.FileNotFoundException: ", "palette.act"},
+                    {"in", "/", "-p"},
+                    {kReading},
+                    "System.IO.IOException: Image size has to be power of two between 4 and 4096.",
+                    "odd_T.png"},
+        FailureCase{"IndexedPixelFormat",
+                    WithFile("indexed_T.png", PNGSUITE_DIR "/basn3p08.png"),
+                    {"in", "/", "-p"},
+                    {kReading},
+                    "System.IO.IOException: Image pixel format has to be 24 or 32 bit.",
+                    "indexed_T.png"},
+        FailureCase{"SixteenBitPixelFormat",
+                    WithFile("deep_T.png", PNGSUITE_DIR "/basn2c16.png"),
+                    {"in", "/", "-p"},
+                    {kReading},
+                    "System.IO.IOException: Image pixel format has to be 24 or 32 bit.",
+                    "deep_T.png"},
+        FailureCase{"MissingPaletteFile",
+                    OneTexture,
+                    {"in", "/", "-p"},
+                    {kReading, kPaletteLine},
+                    "System.IO.FileNotFoundException: ",
+                    "palette.act"},
         FailureCase{"ShortPaletteFile",
                     [](const std::string& root) {
                       OneTexture(root);
                       WritePaletteAct(root + "/in", 767);
                     },
-                    {"in", "/", "-p"}, {kReading, kPaletteLine}, "System.IO.EndOfStreamException: ", "palette.act"},
+                    {"in", "/", "-p"},
+                    {kReading, kPaletteLine},
+                    "System.IO.EndOfStreamException: ",
+                    "palette.act"},
         FailureCase{"NoTextureToGenerateFrom",
                     [](const std::string& root) {
                       WritePaletteAct(root + "/in");
                       WriteFileBytes(root + "/in/readme.txt", {'h', 'i'});
                       SaveTexture(root + "/in/sub/b_T.png", 4, 4, Gradient);
                     },
-                    {"in", "/"}, {kReading, "Generating palette ..."}, "System.ArgumentException: Parameter is not valid.", ""},
-        FailureCase{"RootOutputPath", OneTextureAndPalette, {"in", "/", "-p"}, {kReading, kPaletteLine, kProcessingLine},
-                    "System.ArgumentNullException: Value cannot be null.\nParameter name: path", ""},
+                    {"in", "/"},
+                    {kReading, "Generating palette ..."},
+                    "System.ArgumentException: Parameter is not valid.",
+                    ""},
+        FailureCase{"RootOutputPath",
+                    OneTextureAndPalette,
+                    {"in", "/", "-p"},
+                    {kReading, kPaletteLine, kProcessingLine},
+                    "System.ArgumentNullException: Value cannot be null.\nParameter name: path",
+                    ""},
         FailureCase{"OutputFolderIsAFile",
                     [](const std::string& root) {
                       OneTextureAndPalette(root);
                       WriteFileBytes(root + "/blocker", {'x'});
                     },
-                    {"in", "blocker/pack.tex", "-p"}, {kReading, kPaletteLine, kProcessingLine}, "System.IO.IOException: ",
+                    {"in", "blocker/pack.tex", "-p"},
+                    {kReading, kPaletteLine, kProcessingLine},
+                    "System.IO.IOException: ",
                     "blocker"},
-        FailureCase{"OutputPathIsAFolder",
-                    [](const std::string& root) {
-                      OneTextureAndPalette(root);
-                      std::filesystem::create_directories(root + "/taken");
-                    },
-                    {"in", "taken", "-p"},
-                    {kReading, kPaletteLine, kProcessingLine, "Writing .tex file \"{here}/taken\" ..."},
-                    "System.UnauthorizedAccessException: ", "taken"}),
+        FailureCase{
+            "OutputPathIsAFolder",
+            [](const std::string& root) {
+              OneTextureAndPalette(root);
+              std::filesystem::create_directories(root + "/taken");
+            },
+            {"in", "taken", "-p"},
+            {kReading, kPaletteLine, kProcessingLine, "Writing .tex file \"{here}/taken\" ..."},
+            "System.UnauthorizedAccessException: ",
+            "taken"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Pack, extract, pack the extraction with its own palette, extract again: nothing drifts.
@@ -399,7 +468,9 @@ TEST_F(KestrinTest, FolderOfOnlyDashboardTexturesGivesAnEmptyPack) {
 constexpr Color kDashboardOnly = MakeArgb(255, 17, 99, 201);
 
 TEST_F(KestrinTest, DashboardTextureShapesTheGeneratedPaletteButIsNotPacked) {
-  SaveTexture(At("in/wall_T.png"), 4, 4, [](int x, int) { return x < 2 ? MakeArgb(255, 0, 160, 0) : MakeArgb(255, 240, 240, 0); });
+  SaveTexture(At("in/wall_T.png"), 4, 4, [](int x, int) {
+    return x < 2 ? MakeArgb(255, 0, 160, 0) : MakeArgb(255, 240, 240, 0);
+  });
   SaveTexture(At("in/dashboard_2_T.png"), 4, 4, Solid(MakeArgb(255, 200, 0, 0)));
   SaveTexture(At("in/dashboards_D.png"), 4, 4, Solid(MakeArgb(255, 0, 0, 120)));
   ASSERT_EQ(Run({"in", "without.tex"}).exitStatus, 0);
@@ -420,21 +491,24 @@ struct FewColoursCase {
 };
 void PrintTo(const FewColoursCase& c, std::ostream* os) { *os << c.label; }
 
-class KestrinFewColoursTest : public KestrinTest, public testing::WithParamInterface<FewColoursCase> {};
+class KestrinFewColoursTest : public KestrinTest,
+                              public testing::WithParamInterface<FewColoursCase> {};
 
 TEST_P(KestrinFewColoursTest, QuantizerReportsTheColoursItFoundAfterTheGeneratingLine) {
   const auto threeColours = [](int x, int y) {
-    static const Color colours[] = {MakeArgb(255, 250, 20, 20), MakeArgb(255, 20, 250, 20), MakeArgb(255, 20, 20, 250)};
+    static const Color colours[] = {MakeArgb(255, 250, 20, 20), MakeArgb(255, 20, 250, 20),
+                                    MakeArgb(255, 20, 20, 250)};
     return colours[(x + 2 * y) % 3];
   };
   for (std::size_t i = 0; i < GetParam().sizes.size(); ++i)
-    SaveTexture(At("in/t" + std::to_string(i) + "_T.png"), GetParam().sizes[i].first, GetParam().sizes[i].second,
-                threeColours);
+    SaveTexture(At("in/t" + std::to_string(i) + "_T.png"), GetParam().sizes[i].first,
+                GetParam().sizes[i].second, threeColours);
   const ProgramResult result = Run({"in", "few.tex"});
   ExpectSuccess(result);
-  EXPECT_EQ(result.standardOutput, kBanner + ReadingImagesLine("in") + kGeneratingPalette + "Maximum number of colors: " +
-                                       std::to_string(GetParam().expectedColours) + "\n" + kProcessing +
-                                       WritingLine("few.tex") + kDone);
+  EXPECT_EQ(result.standardOutput,
+            kBanner + ReadingImagesLine("in") + kGeneratingPalette +
+                "Maximum number of colors: " + std::to_string(GetParam().expectedColours) + "\n" +
+                kProcessing + WritingLine("few.tex") + kDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,7 +19,8 @@ using testing::HasSubstr;
 
 struct OutputCase {
   const char* label;
-  std::function<void(const test_support::ScratchFolder&)> prepare;  // beside in/a_T.png and in/palette.act
+  std::function<void(const test_support::ScratchFolder&)>
+      prepare;  // beside in/a_T.png and in/palette.act
   std::vector<std::string> args;
   const char* input;  // the input that the output leads to; nullptr where the run may write it
   const char* inputKind;
@@ -47,8 +48,8 @@ TEST_P(OutputIsInputTest, IsRefusedBeforeAnythingIsWritten) {
     return;
   }
   zarvo_tests::ExpectOneReport(result, "System.ArgumentException: The output file '" + outputPath +
-                                           "' is the same file as the " + c.inputKind + " '" + (scratch / c.input) +
-                                           "'");
+                                           "' is the same file as the " + c.inputKind + " '" +
+                                           (scratch / c.input) + "'");
   EXPECT_THAT(result.standardOutput, testing::Not(HasSubstr("Writing .tex file")));
   EXPECT_EQ(test_support::ReadFileBytes(scratch / c.input), before);
   EXPECT_EQ(test_support::EntryNames(scratch / "in"),
@@ -61,15 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OutputIsInputTest,
     testing::Values(
         OutputCase{"OutputIsATexture", Nothing, {"in", "in/b_T.png"}, "in/b_T.png", "texture"},
-        OutputCase{"OutputIsThePaletteRead", Nothing, {"in", "in/palette.act", "-p"}, "in/palette.act",
+        OutputCase{"OutputIsThePaletteRead",
+                   Nothing,
+                   {"in", "in/palette.act", "-p"},
+                   "in/palette.act",
                    "palette file"},
         OutputCase{"OutputIsAHardLinkToATexture",
                    [](const auto& s) { fs::create_hard_link(s / "in/a_T.png", s / "linked.tex"); },
-                   {"in", "linked.tex"}, "in/a_T.png", "texture"},
+                   {"in", "linked.tex"},
+                   "in/a_T.png",
+                   "texture"},
         OutputCase{"OutputIsASymbolicLinkToATexture",
                    [](const auto& s) { fs::create_symlink("in/b_T.png", s / "linked.tex"); },
-                   {"in", "linked.tex"}, "in/b_T.png", "texture"},
-        OutputCase{"PaletteFileNotReadWithoutTheOption", Nothing, {"in", "in/palette.act"}, nullptr, ""}),
+                   {"in", "linked.tex"},
+                   "in/b_T.png",
+                   "texture"},
+        OutputCase{
+            "PaletteFileNotReadWithoutTheOption", Nothing, {"in", "in/palette.act"}, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -50,12 +50,14 @@ struct Pipe {
 }
 
 // Reads both pipes until the program closes them or the time runs out.
-bool Collect(Pipe& out, Pipe& err, ProgramResult& result, std::chrono::steady_clock::time_point deadline) {
+bool Collect(Pipe& out, Pipe& err, ProgramResult& result,
+             std::chrono::steady_clock::time_point deadline) {
   pollfd fds[2] = {{out.ends[0], POLLIN, 0}, {err.ends[0], POLLIN, 0}};
   std::string* texts[2] = {&result.standardOutput, &result.standardError};
   int open = 2;
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
@@ -87,13 +89,16 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& command) {
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& command, const std::string& workingFolder,
-                         std::chrono::seconds timeLimit, const std::optional<test_support::Identity>& identity) {
+                         std::chrono::seconds timeLimit,
+                         const std::optional<test_support::Identity>& identity) {
   std::vector<char*> argv = ArgumentVector(command);
   Pipe out;
   Pipe err;
   const pid_t child = ::fork();
   if (child < 0) Fail("fork");
-  if (child == 0) StartInChild(argv.data(), workingFolder.c_str(), out.ends[1], err.ends[1], identity ? &*identity : nullptr);
+  if (child == 0)
+    StartInChild(argv.data(), workingFolder.c_str(), out.ends[1], err.ends[1],
+                 identity ? &*identity : nullptr);
   out.CloseWrite();
   err.CloseWrite();
 

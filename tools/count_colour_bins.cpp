@@ -21,12 +21,16 @@ namespace {
 
 constexpr std::uint8_t kAlphaThreshold = 15;
 
-bool IsPng(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0; }
+bool IsPng(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+}
 
 std::vector<std::unique_ptr<platform::Bitmap>> LoadPngs(const std::string& folder) {
   std::vector<std::unique_ptr<platform::Bitmap>> bitmaps;
   for (const std::string& name : platform::ListFileNames(folder))
-    if (IsPng(name)) bitmaps.push_back(platform::DecodeImage(platform::ReadAllBytes(platform::Combine(folder, name))));
+    if (IsPng(name))
+      bitmaps.push_back(
+          platform::DecodeImage(platform::ReadAllBytes(platform::Combine(folder, name))));
   return bitmaps;
 }
 
@@ -48,8 +52,8 @@ BinReport CountBins(const platform::Bitmap& square) {
   report.pixels = pixels.size();
   platform::Color transparentColor = 0x00FFFFFF;
   int transparentIndex = -1;
-  quantizer::BitmapUtilities::GrabPixels(square, pixels, report.semiTransparent, transparentColor, transparentIndex,
-                                         kAlphaThreshold, 256);
+  quantizer::BitmapUtilities::GrabPixels(square, pixels, report.semiTransparent, transparentColor,
+                                         transparentIndex, kAlphaThreshold, 256);
   report.hasTransparent = transparentIndex >= 0;
   std::bitset<65536> occupied, semiTransparent;
   for (std::uint32_t pixel : pixels) {
@@ -57,9 +61,11 @@ BinReport CountBins(const platform::Bitmap& square) {
     const bool nearlyTransparent = alpha <= kAlphaThreshold;
     report.nearlyTransparent += nearlyTransparent;
     const auto key = static_cast<std::size_t>(quantizer::BitmapUtilities::GetARGBIndex(
-        nearlyTransparent ? transparentColor : pixel, report.semiTransparent > 0, report.hasTransparent));
+        nearlyTransparent ? transparentColor : pixel, report.semiTransparent > 0,
+        report.hasTransparent));
     occupied.set(key);
-    if (!nearlyTransparent && alpha < quantizer::BitmapUtilities::OpaqueAlpha) semiTransparent.set(key);
+    if (!nearlyTransparent && alpha < quantizer::BitmapUtilities::OpaqueAlpha)
+      semiTransparent.set(key);
   }
   report.occupiedBins = occupied.count();
   report.semiTransparentBins = semiTransparent.count();
@@ -77,7 +83,9 @@ void Run(int argc, char** argv) {
     std::exit(2);
   }
   const auto bitmaps = LoadPngs(argv[1]);
-  if (bitmaps.empty()) throw platform::ArgumentException(std::string("The folder \"") + argv[1] + "\" holds no PNG file.");
+  if (bitmaps.empty())
+    throw platform::ArgumentException(std::string("The folder \"") + argv[1] +
+                                      "\" holds no PNG file.");
   std::vector<const platform::Bitmap*> views;
   for (const auto& bitmap : bitmaps) views.push_back(bitmap.get());
   const BinReport report = CountBins(*palette_generator::BuildSquareImage(views));
@@ -85,8 +93,8 @@ void Run(int argc, char** argv) {
   std::printf("textures: %zu\nsquare image: %d x %d\n", bitmaps.size(), report.side, report.side);
   std::printf("semi-transparent share: %.4f\n", report.semiTransparent / pixels);
   std::printf("alpha at most %d share: %.4f\n", kAlphaThreshold, report.nearlyTransparent / pixels);
-  std::printf("key layout: %s\noccupied bins: %zu (%zu of them semi-transparent)\n", KeyLayout(report),
-              report.occupiedBins, report.semiTransparentBins);
+  std::printf("key layout: %s\noccupied bins: %zu (%zu of them semi-transparent)\n",
+              KeyLayout(report), report.occupiedBins, report.semiTransparentBins);
 }
 
 }  // namespace

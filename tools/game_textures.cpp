@@ -32,14 +32,17 @@ Palette3 MaterialTones(Random& random) {
 Color Grainy(Color c, std::uint64_t seed, int x, int y, double amplitude) {
   const double grain = Grain(seed, x, y, amplitude);
   return platform::MakeArgb(platform::AlphaOf(c), Clamp(platform::RedOf(c) + grain),
-                            Clamp(platform::GreenOf(c) + grain), Clamp(platform::BlueOf(c) + grain));
+                            Clamp(platform::GreenOf(c) + grain),
+                            Clamp(platform::BlueOf(c) + grain));
 }
 
 // Blends two colours, alpha included: t = 0 gives a, 1 gives b.
 Color Blend(Color a, Color b, double t) {
   const auto mix = [t](std::uint8_t p, std::uint8_t q) { return Clamp(p + (q - p) * t); };
-  return platform::MakeArgb(mix(platform::AlphaOf(a), platform::AlphaOf(b)), mix(platform::RedOf(a), platform::RedOf(b)),
-                            mix(platform::GreenOf(a), platform::GreenOf(b)), mix(platform::BlueOf(a), platform::BlueOf(b)));
+  return platform::MakeArgb(mix(platform::AlphaOf(a), platform::AlphaOf(b)),
+                            mix(platform::RedOf(a), platform::RedOf(b)),
+                            mix(platform::GreenOf(a), platform::GreenOf(b)),
+                            mix(platform::BlueOf(a), platform::BlueOf(b)));
 }
 
 double GrainAmplitude(Random& random) { return 3.0 + 11.0 * random.Unit(); }
@@ -87,7 +90,8 @@ Painter GroundPainter(int width, int height, Random& random, const ValueNoise& n
   const double scale = 3.0 + 6.0 * random.Unit();
   const double ox = 256 * random.Unit(), oy = 256 * random.Unit();
   return [=, &noise](int x, int y) {
-    const double u = ox + (x % patchWidth) * scale / patchWidth, v = oy + (y % patchHeight) * scale / patchHeight;
+    const double u = ox + (x % patchWidth) * scale / patchWidth,
+                 v = oy + (y % patchHeight) * scale / patchHeight;
     const double t = Stretch(noise.Fractal(u, v, 5));
     const double patch = Stretch(noise.Fractal(v + 41, u + 13, 3));
     const Color c = Blend(Tone(tones, t), Tone(patches, t), patch);
@@ -107,11 +111,13 @@ Painter MetalPainter(int width, int height, Random& random, const ValueNoise& no
   return [=, &noise](int x, int y) {
     const int px = x % panel, py = y % panel;
     if (px < seam || py < seam) return Tone(tones, 0.05);
-    const double cx = px < panel / 2 ? inset : panel - inset, cy = py < panel / 2 ? inset : panel - inset;
+    const double cx = px < panel / 2 ? inset : panel - inset,
+                 cy = py < panel / 2 ? inset : panel - inset;
     const double dx = px - cx, dy = py - cy;
     if (dx * dx + dy * dy < rivet * rivet) return Tone(tones, dx + dy < 0 ? 0.9 : 0.3);
     const double brushed = noise.At(x * 0.02, oy + y * 1.5);
-    return Grainy(Tone(tones, 0.45 + 0.2 * (brushed - 0.5) + 0.1 * py / panel), grainSeed, x, y, grain);
+    return Grainy(Tone(tones, 0.45 + 0.2 * (brushed - 0.5) + 0.1 * py / panel), grainSeed, x, y,
+                  grain);
   };
 }
 
@@ -130,11 +136,13 @@ Painter FoliagePainter(int width, int height, Random& random, const ValueNoise& 
     const double along = lx * std::cos(angle) + ly * std::sin(angle);
     const double across = ly * std::cos(angle) - lx * std::sin(angle);
     const double length = 0.95 * half, breadth = 0.5 * half;
-    const double radius = std::sqrt(along * along / (length * length) + across * across / (breadth * breadth));
+    const double radius =
+        std::sqrt(along * along / (length * length) + across * across / (breadth * breadth));
     const std::uint8_t alpha = EdgeAlpha((1 - radius) * breadth, 1.5);
     if (alpha == 0) return kClear;
     const double vein = std::fabs(across) < std::max(0.6, breadth / 12) ? 0.25 : 0.0;
-    const Color c = Tone(tones, 0.35 + 0.4 * noise.At(ox + along / half * 2, across / half * 2) + vein, alpha);
+    const Color c =
+        Tone(tones, 0.35 + 0.4 * noise.At(ox + along / half * 2, across / half * 2) + vein, alpha);
     return Grainy(c, grainSeed, x % cell, y % cell, grain);
   };
 }
@@ -202,16 +210,25 @@ Painter IconPainter(int width, int height, Random& random, const ValueNoise&) {
   };
 }
 
-Painter MakeSurfacePainter(Surface surface, int width, int height, Random& random, const ValueNoise& noise) {
+Painter MakeSurfacePainter(Surface surface, int width, int height, Random& random,
+                           const ValueNoise& noise) {
   switch (surface) {
-    case Surface::Tiles: return TilesPainter(width, height, random, noise);
-    case Surface::Ground: return GroundPainter(width, height, random, noise);
-    case Surface::Metal: return MetalPainter(width, height, random, noise);
-    case Surface::Foliage: return FoliagePainter(width, height, random, noise);
-    case Surface::Grate: return GratePainter(width, height, random, noise);
-    case Surface::Decal: return DecalPainter(width, height, random, noise);
-    case Surface::Sprite: return SpritePainter(width, height, random, noise);
-    case Surface::Icon: return IconPainter(width, height, random, noise);
+    case Surface::Tiles:
+      return TilesPainter(width, height, random, noise);
+    case Surface::Ground:
+      return GroundPainter(width, height, random, noise);
+    case Surface::Metal:
+      return MetalPainter(width, height, random, noise);
+    case Surface::Foliage:
+      return FoliagePainter(width, height, random, noise);
+    case Surface::Grate:
+      return GratePainter(width, height, random, noise);
+    case Surface::Decal:
+      return DecalPainter(width, height, random, noise);
+    case Surface::Sprite:
+      return SpritePainter(width, height, random, noise);
+    case Surface::Icon:
+      return IconPainter(width, height, random, noise);
   }
   return {};
 }
@@ -225,18 +242,19 @@ struct SurfaceKind {
   const char* prefix;
 };
 constexpr SurfaceKind kSurfaces[] = {
-    {Surface::Tiles, 16, 4096, "tiles"},   {Surface::Ground, 20, 4096, "ground"},
-    {Surface::Metal, 12, 2048, "metal"},   {Surface::Foliage, 12, 2048, "foliage"},
-    {Surface::Grate, 4, 1024, "grate"},    {Surface::Decal, 4, 512, "decal"},
+    {Surface::Tiles, 16, 4096, "tiles"}, {Surface::Ground, 20, 4096, "ground"},
+    {Surface::Metal, 12, 2048, "metal"}, {Surface::Foliage, 12, 2048, "foliage"},
+    {Surface::Grate, 4, 1024, "grate"},  {Surface::Decal, 4, 512, "decal"},
     {Surface::Sprite, 2, 256, "sprite"},
 };
 constexpr int kLargestIconSide = 32;
 
 // Picks a side with the given odds (in 1/256): mostly 64 to 512, now and then 4096.
 int RandomGameSide(Random& random) {
-  static constexpr struct { int side, odds; } kSides[] = {
-      {4, 6},    {8, 10},   {16, 16},  {32, 24},   {64, 32},  {128, 48},
-      {256, 60}, {512, 44}, {1024, 12}, {2048, 3}, {4096, 1}};
+  static constexpr struct {
+    int side, odds;
+  } kSides[] = {{4, 6},    {8, 10},   {16, 16},   {32, 24},  {64, 32}, {128, 48},
+                {256, 60}, {512, 44}, {1024, 12}, {2048, 3}, {4096, 1}};
   int pick = random.Below(256);
   for (const auto& [side, odds] : kSides) {
     if (pick < odds) return side;
@@ -254,8 +272,10 @@ std::size_t KindBelowItsShare(const std::int64_t (&kindPixels)[std::size(kSurfac
 }
 
 void HalveShorterSide(Size& size) {
-  if (size.width < size.height) size.width /= 2;
-  else size.height /= 2;
+  if (size.width < size.height)
+    size.width /= 2;
+  else
+    size.height /= 2;
 }
 
 std::int64_t PixelsOf(Size size) { return std::int64_t{size.width} * size.height; }
@@ -278,16 +298,20 @@ std::vector<TextureSpec> GameFolder(double megapixels, Random& random) {
       while (std::max(size.width, size.height) > kSurfaces[pick].longestSide) HalveLongerSide(size);
       // No texture takes more than an eighth of the folder, so that every folder holds the mix
       // of kinds; a long side stays long.
-      while (PixelsOf(size) > target / 8 && std::min(size.width, size.height) > 4) HalveShorterSide(size);
+      while (PixelsOf(size) > target / 8 && std::min(size.width, size.height) > 4)
+        HalveShorterSide(size);
       // The last textures are made smaller so that the folder ends near its size.
-      while (PixelsOf(size) > target - total && std::max(size.width, size.height) > 16) HalveLongerSide(size);
+      while (PixelsOf(size) > target - total && std::max(size.width, size.height) > 16)
+        HalveLongerSide(size);
       kindPixels[pick] += PixelsOf(size);
     }
     char name[64];
-    std::snprintf(name, sizeof name, "%s_%04d_%s.png", prefix, i, surface == Surface::Decal ? "D" : "T");
-    specs.push_back({name, size.width, size.height, [surface, size](Random& r, const ValueNoise& noise) {
-                       return MakeSurfacePainter(surface, size.width, size.height, r, noise);
-                     }});
+    std::snprintf(name, sizeof name, "%s_%04d_%s.png", prefix, i,
+                  surface == Surface::Decal ? "D" : "T");
+    specs.push_back(
+        {name, size.width, size.height, [surface, size](Random& r, const ValueNoise& noise) {
+           return MakeSurfacePainter(surface, size.width, size.height, r, noise);
+         }});
     total += PixelsOf(size);
   }
   return specs;

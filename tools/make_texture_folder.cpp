@@ -43,7 +43,8 @@ using procedural::ValueNoise;
 
 std::unique_ptr<Bitmap> Paint(int width, int height, const Painter& painter) {
   auto bitmap = std::make_unique<Bitmap>(width, height, platform::PixelFormat32bppARGB);
-  platform::BitmapLock pixels = bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
+  platform::BitmapLock pixels =
+      bitmap->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat32bppARGB);
   for (int y = 0; y < height; ++y) {
     const std::span<Color> row = pixels.ColorRow(y);
     for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = painter(x, y);
@@ -74,7 +75,9 @@ Painter MakePainter(Kind kind, int width, int height, Random& random, const Valu
       };
     }
     case Kind::Noise:
-      return [=, &noise](int x, int y) { return Tone(tones, noise.At(ox + x * scale / w, oy + y * scale / h)); };
+      return [=, &noise](int x, int y) {
+        return Tone(tones, noise.At(ox + x * scale / w, oy + y * scale / h));
+      };
     case Kind::Stone:
       return [=, &noise](int x, int y) {
         const double t = noise.Fractal(ox + x * scale / w, oy + y * scale / h, 6);
@@ -88,7 +91,8 @@ Painter MakePainter(Kind kind, int width, int height, Random& random, const Valu
       // A leaf-like shape with a soft edge on a transparent ground.
       return [=, &noise](int x, int y) {
         const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
-        const double edge = 0.42 - std::sqrt(dx * dx + dy * dy) + 0.08 * (noise.At(ox + x * 8 / w, oy + y * 8 / h) - 0.5);
+        const double edge = 0.42 - std::sqrt(dx * dx + dy * dy) +
+                            0.08 * (noise.At(ox + x * 8 / w, oy + y * 8 / h) - 0.5);
         if (edge <= 0) return Color{0x00000000};
         const auto alpha = static_cast<std::uint8_t>(edge > 0.03 ? 255 : 255 * edge / 0.03);
         return Tone(tones, noise.Fractal(ox + x * scale / w, oy + y * scale / h, 4), alpha);
@@ -120,9 +124,10 @@ Painter MakePainter(Kind kind, int width, int height, Random& random, const Valu
           return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
         };
         const double grain = Grain(grainSeed, x, y, 6);
-        return platform::MakeArgb(255, Clamp(blend(tones.r[0], tones.r[1], tones.r[2], more.r[0]) + grain),
-                                  Clamp(blend(tones.g[0], tones.g[1], tones.g[2], more.g[0]) + grain),
-                                  Clamp(blend(tones.b[0], tones.b[1], tones.b[2], more.b[0]) + grain));
+        return platform::MakeArgb(
+            255, Clamp(blend(tones.r[0], tones.r[1], tones.r[2], more.r[0]) + grain),
+            Clamp(blend(tones.g[0], tones.g[1], tones.g[2], more.g[0]) + grain),
+            Clamp(blend(tones.b[0], tones.b[1], tones.b[2], more.b[0]) + grain));
       };
     }
     case Kind::HardCutOut: {
@@ -130,11 +135,14 @@ Painter MakePainter(Kind kind, int width, int height, Random& random, const Valu
       const std::uint64_t grainSeed = random.Next();
       return [=, &noise](int x, int y) {
         const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
-        const double edge = 0.42 - std::sqrt(dx * dx + dy * dy) + 0.08 * (noise.At(ox + x * 8 / w, oy + y * 8 / h) - 0.5);
+        const double edge = 0.42 - std::sqrt(dx * dx + dy * dy) +
+                            0.08 * (noise.At(ox + x * 8 / w, oy + y * 8 / h) - 0.5);
         if (edge <= 0) return Color{0x00000000};
-        const Color c = Tone(tones, Stretch(noise.Fractal(ox + x * scale / w, oy + y * scale / h, 5)));
+        const Color c =
+            Tone(tones, Stretch(noise.Fractal(ox + x * scale / w, oy + y * scale / h, 5)));
         const double grain = Grain(grainSeed, x, y, 8);
-        return platform::MakeArgb(255, Clamp(platform::RedOf(c) + grain), Clamp(platform::GreenOf(c) + grain),
+        return platform::MakeArgb(255, Clamp(platform::RedOf(c) + grain),
+                                  Clamp(platform::GreenOf(c) + grain),
                                   Clamp(platform::BlueOf(c) + grain));
       };
     }
@@ -151,18 +159,24 @@ struct Entry {
 
 std::vector<Entry> SampleFolder() {
   return {
-      {"stone_wall_T.png", 512, 512, Kind::Stone},   {"sky_gradient_T.png", 256, 128, Kind::Gradient},
-      {"floor_checker_T.png", 128, 128, Kind::Checker}, {"moss_noise_T.png", 64, 64, Kind::Noise},
-      {"leaf_D.png", 128, 128, Kind::CutOut},        {"lamp_glow_D.png", 64, 64, Kind::Glow},
-      {"DASHBOARD_T.png", 256, 64, Kind::Gradient},  {"rivet_T.png", 8, 8, Kind::Noise},
-      {"pixel_T.png", 4, 4, Kind::Checker},          {"pipe_T.png", 16, 256, Kind::Stone},
+      {"stone_wall_T.png", 512, 512, Kind::Stone},
+      {"sky_gradient_T.png", 256, 128, Kind::Gradient},
+      {"floor_checker_T.png", 128, 128, Kind::Checker},
+      {"moss_noise_T.png", 64, 64, Kind::Noise},
+      {"leaf_D.png", 128, 128, Kind::CutOut},
+      {"lamp_glow_D.png", 64, 64, Kind::Glow},
+      {"DASHBOARD_T.png", 256, 64, Kind::Gradient},
+      {"rivet_T.png", 8, 8, Kind::Noise},
+      {"pixel_T.png", 4, 4, Kind::Checker},
+      {"pipe_T.png", 16, 256, Kind::Stone},
   };
 }
 
 // Picks a side with the given odds (in 1/64): many small textures, a large one now and then.
 int RandomSide(Random& random) {
-  static constexpr struct { int side, odds; } kSides[] = {
-      {16, 6}, {32, 7}, {64, 10}, {128, 14}, {256, 13}, {512, 9}, {1024, 4}, {2048, 1}};
+  static constexpr struct {
+    int side, odds;
+  } kSides[] = {{16, 6}, {32, 7}, {64, 10}, {128, 14}, {256, 13}, {512, 9}, {1024, 4}, {2048, 1}};
   int pick = random.Below(64);
   for (const auto& [side, odds] : kSides) {
     if (pick < odds) return side;
@@ -173,9 +187,11 @@ int RandomSide(Random& random) {
 
 std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
   // Each kind's share of the pixels; photo-like content counts double.
-  static constexpr struct { Kind kind; int share; } kKinds[] = {
-      {Kind::Photo, 2}, {Kind::Stone, 1}, {Kind::Wash, 1}, {Kind::Noise, 1},
-      {Kind::Gradient, 1}, {Kind::HardCutOut, 1}, {Kind::Checker, 1}};
+  static constexpr struct {
+    Kind kind;
+    int share;
+  } kKinds[] = {{Kind::Photo, 2},    {Kind::Stone, 1},      {Kind::Wash, 1},   {Kind::Noise, 1},
+                {Kind::Gradient, 1}, {Kind::HardCutOut, 1}, {Kind::Checker, 1}};
   std::int64_t kindPixels[std::size(kKinds)] = {};
   std::vector<Entry> entries;
   const auto target = static_cast<std::int64_t>(megapixels * 1e6);
@@ -183,7 +199,8 @@ std::vector<Entry> BenchmarkFolder(double megapixels, Random& random) {
   for (int i = 0; total < target; ++i) {
     procedural::Size size = procedural::RandomShape(RandomSide(random), 16, random);
     // The last textures are made smaller so that the folder ends near its size.
-    while (std::int64_t{size.width} * size.height > target - total && std::max(size.width, size.height) > 16)
+    while (std::int64_t{size.width} * size.height > target - total &&
+           std::max(size.width, size.height) > 16)
       procedural::HalveLongerSide(size);
     const auto [width, height] = size;
     // The kind furthest below its share so far: folders of every size get the same mix of
@@ -207,8 +224,8 @@ struct Place {
 
 // Shelf packing, tallest first: the places of the textures in a row of the given width, and the
 // height it takes.
-int PlaceOnShelves(const std::vector<std::unique_ptr<Bitmap>>& textures, const std::vector<std::size_t>& order,
-                   int width, std::vector<Place>& places) {
+int PlaceOnShelves(const std::vector<std::unique_ptr<Bitmap>>& textures,
+                   const std::vector<std::size_t>& order, int width, std::vector<Place>& places) {
   places.assign(textures.size(), {});
   int x = 0, y = 0, shelf = 0;
   for (const std::size_t i : order) {
@@ -234,8 +251,9 @@ void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std:
     order[i] = i;
     widest = std::max(widest, textures[i]->Width());
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return textures[a]->Height() > textures[b]->Height(); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return textures[a]->Height() > textures[b]->Height();
+  });
   constexpr int kLongestSide = 16384;
   std::vector<Place> places;
   int bestWidth = 0;
@@ -248,18 +266,22 @@ void WriteAtlas(const std::vector<std::unique_ptr<Bitmap>>& textures, const std:
       bestWidth = width;
     }
   }
-  if (bestWidth == 0) throw platform::ArgumentException("The textures do not fit into an atlas of 16384 x 16384 pixels.");
+  if (bestWidth == 0)
+    throw platform::ArgumentException(
+        "The textures do not fit into an atlas of 16384 x 16384 pixels.");
   const int height = PlaceOnShelves(textures, order, bestWidth, places);
   Bitmap atlas(bestWidth, height, platform::PixelFormat32bppARGB);
   platform::Graphics graphics(atlas);
-  for (std::size_t i = 0; i < textures.size(); ++i) graphics.DrawImage(*textures[i], places[i].x, places[i].y);
+  for (std::size_t i = 0; i < textures.size(); ++i)
+    graphics.DrawImage(*textures[i], places[i].x, places[i].y);
   platform::SavePng(atlas, path);
 }
 
 std::vector<TextureSpec> WithClassicPainters(const std::vector<Entry>& entries) {
   std::vector<TextureSpec> specs;
   for (const Entry& entry : entries)
-    specs.push_back({entry.fileName, entry.width, entry.height, [entry](Random& random, const ValueNoise& noise) {
+    specs.push_back({entry.fileName, entry.width, entry.height,
+                     [entry](Random& random, const ValueNoise& noise) {
                        return MakePainter(entry.kind, entry.width, entry.height, random, noise);
                      }});
   return specs;
@@ -273,8 +295,10 @@ struct Options {
 };
 
 [[noreturn]] void ExitWithUsage() {
-  std::fputs("usage: make_texture_folder <folder> [--megapixels N] [--kind dense|game] [--atlas <file.png>]\n",
-             stderr);
+  std::fputs(
+      "usage: make_texture_folder <folder> [--megapixels N] [--kind dense|game] [--atlas "
+      "<file.png>]\n",
+      stderr);
   std::exit(2);
 }
 
@@ -284,10 +308,14 @@ Options ParseOptions(int argc, char** argv) {
   options.folder = argv[1];
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string name = argv[i], value = argv[i + 1];
-    if (name == "--megapixels") options.megapixels = std::atof(value.c_str());
-    else if (name == "--atlas") options.atlasPath = value;
-    else if (name == "--kind" && (value == "dense" || value == "game")) options.gameKind = value == "game";
-    else ExitWithUsage();
+    if (name == "--megapixels")
+      options.megapixels = std::atof(value.c_str());
+    else if (name == "--atlas")
+      options.atlasPath = value;
+    else if (name == "--kind" && (value == "dense" || value == "game"))
+      options.gameKind = value == "game";
+    else
+      ExitWithUsage();
   }
   if (options.gameKind && options.megapixels <= 0) ExitWithUsage();
   return options;
@@ -305,9 +333,9 @@ void Run(int argc, char** argv) {
   Random random(SeedOf(options));
   const ValueNoise noise(random);
   const std::vector<TextureSpec> specs =
-      options.gameKind          ? procedural::GameFolder(options.megapixels, random)
+      options.gameKind         ? procedural::GameFolder(options.megapixels, random)
       : options.megapixels > 0 ? WithClassicPainters(BenchmarkFolder(options.megapixels, random))
-                                : WithClassicPainters(SampleFolder());
+                               : WithClassicPainters(SampleFolder());
 
   platform::CreateDirectories(options.folder);
   std::vector<std::unique_ptr<Bitmap>> kept;

@@ -90,7 +90,8 @@ inline Color Tone(const Palette3& p, double t, std::uint8_t alpha = 255) {
   const int i = t < 0.5 ? 0 : 1;
   const double f = t < 0.5 ? t * 2 : (t - 0.5) * 2;
   return platform::MakeArgb(alpha, Clamp(p.r[i] + (p.r[i + 1] - p.r[i]) * f),
-                            Clamp(p.g[i] + (p.g[i + 1] - p.g[i]) * f), Clamp(p.b[i] + (p.b[i + 1] - p.b[i]) * f));
+                            Clamp(p.g[i] + (p.g[i + 1] - p.g[i]) * f),
+                            Clamp(p.b[i] + (p.b[i + 1] - p.b[i]) * f));
 }
 
 // Per-pixel grain from a hash of the position: -amplitude to +amplitude, like sensor noise.
@@ -109,14 +110,17 @@ struct Size {
 // A texture of the given side: square, or in a quarter of the cases 2, 4 or 8 times as long as
 // it is wide (the short side no shorter than shortestSide), lying either way.
 inline Size RandomShape(int side, int shortestSide, Random& random) {
-  Size size{side, random.Below(4) == 0 ? std::max(shortestSide, side / (2 << random.Below(3))) : side};
+  Size size{side,
+            random.Below(4) == 0 ? std::max(shortestSide, side / (2 << random.Below(3))) : side};
   if (random.Below(2) == 0) std::swap(size.width, size.height);
   return size;
 }
 
 inline void HalveLongerSide(Size& size) {
-  if (size.width >= size.height) size.width /= 2;
-  else size.height /= 2;
+  if (size.width >= size.height)
+    size.width /= 2;
+  else
+    size.height /= 2;
 }
 
 using Painter = std::function<Color(int x, int y)>;

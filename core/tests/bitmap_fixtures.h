@@ -13,8 +13,10 @@ namespace core::testing {
 using test_support::MakeArgbBitmap;
 using test_support::ReadPixels;
 
-inline std::unique_ptr<platform::Bitmap> MakeFilledBitmap(int width, int height, platform::Color color) {
-  return MakeArgbBitmap(width, height, std::vector<platform::Color>(static_cast<std::size_t>(width) * height, color));
+inline std::unique_ptr<platform::Bitmap> MakeFilledBitmap(int width, int height,
+                                                          platform::Color color) {
+  return MakeArgbBitmap(
+      width, height, std::vector<platform::Color>(static_cast<std::size_t>(width) * height, color));
 }
 
 // Entry i has alpha 255 and red, green and blue i.

@@ -15,8 +15,12 @@ struct Args {
 TEST(Event, HandlersRunInTheOrderAddedUntilRemoved) {
   Event<Args> event;
   std::vector<std::string> calls;
-  const auto first = event.Add([&](const void*, const Args& args) { calls.push_back("first " + std::to_string(args.value)); });
-  event.Add([&](const void*, const Args& args) { calls.push_back("second " + std::to_string(args.value)); });
+  const auto first = event.Add([&](const void*, const Args& args) {
+    calls.push_back("first " + std::to_string(args.value));
+  });
+  event.Add([&](const void*, const Args& args) {
+    calls.push_back("second " + std::to_string(args.value));
+  });
   EXPECT_TRUE(event.HasHandlers());
 
   event.Raise(nullptr, Args{1});

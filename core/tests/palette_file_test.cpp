@@ -22,7 +22,8 @@ std::vector<std::uint8_t> PaletteBytes(std::size_t count) {
 
 std::vector<Color> ExpectedPalette(const std::vector<std::uint8_t>& bytes) {
   std::vector<Color> palette;
-  for (std::size_t i = 0; i < 256; ++i) palette.push_back(platform::MakeArgb(255, bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]));
+  for (std::size_t i = 0; i < 256; ++i)
+    palette.push_back(platform::MakeArgb(255, bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]));
   return palette;
 }
 

@@ -37,10 +37,15 @@ class TexFileReaderTest : public testing::Test {
 
 // One texture "W" with one 2 x 4 image: column 0 has the run 1 to 2, column 1 none.
 TexBytes& OneTextureRecord(TexBytes& bytes, std::string_view name = "W") {
-  return bytes.TextureStart(name, 0, 1).ImageStart(2, 4, 2, 2).Bytes({9, 8}).I32(1)
-      .U16(1).U16(1).U16(2)  // column 0
-      .U16(0)                // column 1
-      .U16(0);               // end marker
+  return bytes.TextureStart(name, 0, 1)
+      .ImageStart(2, 4, 2, 2)
+      .Bytes({9, 8})
+      .I32(1)
+      .U16(1)
+      .U16(1)
+      .U16(2)   // column 0
+      .U16(0)   // column 1
+      .U16(0);  // end marker
 }
 
 TEST_F(TexFileReaderTest, EmptyPackGivesThePaletteWithFullAlpha) {
@@ -49,19 +54,24 @@ TEST_F(TexFileReaderTest, EmptyPackGivesThePaletteWithFullAlpha) {
   ASSERT_EQ(bytes.Size(), 1046u);
   const CMerlinTexturePack pack = ReadBytes(bytes);
   EXPECT_TRUE(pack.Textures.empty());
-  EXPECT_EQ(pack.Palette.Colors, TestPalette(255).Colors);  // the fourth byte of an entry plays no part
+  EXPECT_EQ(pack.Palette.Colors,
+            TestPalette(255).Colors);  // the fourth byte of an entry plays no part
 }
 
 TEST_F(TexFileReaderTest, ReadsTheFieldsOfATextureRecord) {
   TexBytes bytes;
   // Bytes from 0x80 on become "?"; a zero byte stays part of the name.
-  OneTextureRecord(bytes.Header(1), "low\x7F\x80\xE9" "case\0x"sv).U16(0);
+  OneTextureRecord(bytes.Header(1),
+                   "low\x7F\x80\xE9"
+                   "case\0x"sv)
+      .U16(0);
   const CMerlinTexturePack pack = ReadBytes(bytes);
   ASSERT_EQ(pack.Textures.size(), 1u);
   EXPECT_EQ(pack.Textures[0].Name, std::string("low\x7F??case\0x", 12));
   EXPECT_FALSE(pack.Textures[0].IsDecal);
   ASSERT_EQ(pack.Textures[0].Images.size(), 1u);
-  zarvo_tests::ExpectSameImage(pack.Textures[0].Images[0], ImageFromRows({"..", "\x09.", "\x08.", ".."}));
+  zarvo_tests::ExpectSameImage(pack.Textures[0].Images[0],
+                               ImageFromRows({"..", "\x09.", "\x08.", ".."}));
 }
 
 TEST_F(TexFileReaderTest, DecalOnlyForFlagOne) {
@@ -94,10 +104,31 @@ TEST_F(TexFileReaderTest, IgnoresEveryFieldThatOnlyDescribesOthers) {
   // Wrong class tag, schema and name, non-zero reserved bytes, mismatching sizes, exponent
   // and span total, a span beyond the height and an index count that matches nothing.
   TexBytes bytes;
-  bytes.Palette().U16(1).U16(0x1234).U16(7).U16(3).Text("XYZ")
-      .U8(1).Text("q").U16(0xBEEF).U16(1).U16(1)
-      .U16(3).U16(9).U16(5).U16(0).U16(11).I32(1).Bytes({4}).I32(-77)
-      .U16(1).U16(2).U16(90).U16(0).U16(0).U16(0x5555)
+  bytes.Palette()
+      .U16(1)
+      .U16(0x1234)
+      .U16(7)
+      .U16(3)
+      .Text("XYZ")
+      .U8(1)
+      .Text("q")
+      .U16(0xBEEF)
+      .U16(1)
+      .U16(1)
+      .U16(3)
+      .U16(9)
+      .U16(5)
+      .U16(0)
+      .U16(11)
+      .I32(1)
+      .Bytes({4})
+      .I32(-77)
+      .U16(1)
+      .U16(2)
+      .U16(90)
+      .U16(0)
+      .U16(0)
+      .U16(0x5555)
       .U16(0x4444);
   const CMerlinTexturePack pack = ReadBytes(bytes);
   const CMerlinImage& image = pack.Textures.at(0).Images.at(0);
@@ -112,11 +143,13 @@ TEST_F(TexFileReaderTest, IgnoresEveryFieldThatOnlyDescribesOthers) {
 
 TEST_F(TexFileReaderTest, DividesSpanRowsByTheLevelsScale) {
   // One 1-column image per level; each holds one stored span.
-  const std::vector<std::pair<std::uint16_t, std::uint16_t>> stored = {{5, 7}, {6, 10}, {5, 7}, {0, 0}};
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> stored = {
+      {5, 7}, {6, 10}, {5, 7}, {0, 0}};
   TexBytes bytes;
   bytes.Header(1).TextureStart("L", 0, 17);
   for (int level = 0; level < 17; ++level) {
-    const auto [start, end] = level < 3 ? stored[level] : std::pair<std::uint16_t, std::uint16_t>{65535, 65535};
+    const auto [start, end] =
+        level < 3 ? stored[level] : std::pair<std::uint16_t, std::uint16_t>{65535, 65535};
     bytes.ImageStart(1, 1, 0, 0).I32(1).U16(1).U16(start).U16(end).U16(0);
   }
   bytes.U16(0);
@@ -130,15 +163,21 @@ TEST_F(TexFileReaderTest, DividesSpanRowsByTheLevelsScale) {
   EXPECT_EQ(span(1).End, 5);
   EXPECT_EQ(span(2).Start, 1);  // (5, 7) at level 2: remainders dropped
   EXPECT_EQ(span(2).End, 1);
-  EXPECT_EQ(span(15).End, 1);   // 65535 / 2^15
+  EXPECT_EQ(span(15).End, 1);    // 65535 / 2^15
   EXPECT_EQ(span(16).Start, 0);  // from level 16 on every row reads as 0
   EXPECT_EQ(span(16).End, 0);
 }
 
 TEST_F(TexFileReaderTest, WidthZeroAndImageCountZero) {
   TexBytes bytes;
-  bytes.Header(2).TextureStart("NONE", 0, 0).U16(0x8001)
-      .TextureStart("ZERO", 0, 1).ImageStart(0, 4, 2, 0).I32(0).U16(0).U16(0);
+  bytes.Header(2)
+      .TextureStart("NONE", 0, 0)
+      .U16(0x8001)
+      .TextureStart("ZERO", 0, 1)
+      .ImageStart(0, 4, 2, 0)
+      .I32(0)
+      .U16(0)
+      .U16(0);
   const CMerlinTexturePack pack = ReadBytes(bytes);
   EXPECT_TRUE(pack.Textures.at(0).Images.empty());
   const CMerlinImage& zero = pack.Textures.at(1).Images.at(0);
@@ -158,7 +197,8 @@ TEST_F(TexFileReaderTest, EveryCutOfAOneTextureFileIsAnEndOfFile) {
   OneTextureRecord(whole.Header(1)).U16(0);
   for (std::size_t length = 0; length < whole.Size(); ++length) {
     test_support::WriteFileBytes(path_, {whole.Data().begin(), whole.Data().begin() + length});
-    EXPECT_THROW(TexFileReader().Read(path_), platform::EndOfStreamException) << "cut at " << length;
+    EXPECT_THROW(TexFileReader().Read(path_), platform::EndOfStreamException)
+        << "cut at " << length;
   }
 }
 
@@ -185,7 +225,12 @@ TEST_F(TexFileReaderTest, HugeStatedCountsEndAtTheEndOfTheFile) {
   EXPECT_THROW(ReadBytes(manyTextures), platform::EndOfStreamException);
 
   TexBytes wideImages;
-  wideImages.Header(1).TextureStart("W", 0, 65535).ImageStart(65535, 65535, 15, 0).I32(0).U16(0).U16(0);
+  wideImages.Header(1)
+      .TextureStart("W", 0, 65535)
+      .ImageStart(65535, 65535, 15, 0)
+      .I32(0)
+      .U16(0)
+      .U16(0);
   EXPECT_THROW(ReadBytes(wideImages), platform::EndOfStreamException);
 }
 
@@ -207,10 +252,11 @@ TEST_F(TexFileReaderTest, MissingFileIsFileNotFound) {
 
 TEST_F(TexFileReaderTest, ReadsBackWhatTheWriterWrote) {
   CMerlinTexturePack pack{{}, TestPalette()};
-  pack.Textures.push_back(MakeTexture("BRICK", false,
-                                      {ImageFromRows({"abcdefgh", "a.c.e.g.", "........", "abcdefgh",
-                                                      "a......h", "a..dd..h", "a......h", "abcdefgh"}),
-                                       ImageFromRows({"wxyz", "w..z", "w..z", "wxyz"})}));
+  pack.Textures.push_back(
+      MakeTexture("BRICK", false,
+                  {ImageFromRows({"abcdefgh", "a.c.e.g.", "........", "abcdefgh", "a......h",
+                                  "a..dd..h", "a......h", "abcdefgh"}),
+                   ImageFromRows({"wxyz", "w..z", "w..z", "wxyz"})}));
   pack.Textures.push_back(MakeTexture("GLASS", true, {TransparentImage(4, 8)}));
   pack.Textures.push_back(MakeTexture("EMPTY", false, {}));
   pack.Textures.push_back(MakeTexture("STRIP", false, {ImageFromRows({"rstu"})}));

@@ -75,16 +75,16 @@ TEST_F(TexFileWriterTest, ImageRecordOfAFourByFourImage) {
 }
 
 TEST_F(TexFileWriterTest, RecordTagsDecalFlagAndReservedBytes) {
-  const auto records = Records({{MakeTexture("DECAL", true, {}), MakeTexture("PLAIN", false, {})}, TestPalette()});
-  EXPECT_EQ(records, TexBytes()
-                         .TextureStart("DECAL", 1, 0).U16(0x8001)
-                         .TextureStart("PLAIN", 0, 0).U16(0)
-                         .Data());
+  const auto records =
+      Records({{MakeTexture("DECAL", true, {}), MakeTexture("PLAIN", false, {})}, TestPalette()});
+  EXPECT_EQ(
+      records,
+      TexBytes().TextureStart("DECAL", 1, 0).U16(0x8001).TextureStart("PLAIN", 0, 0).U16(0).Data());
 }
 
 TEST_F(TexFileWriterTest, EightByEightTextureHasTwoTransparentImageRecords) {
-  const auto records =
-      Records({{MakeTexture("T", false, {TransparentImage(8, 8), TransparentImage(4, 4)})}, TestPalette()});
+  const auto records = Records(
+      {{MakeTexture("T", false, {TransparentImage(8, 8), TransparentImage(4, 4)})}, TestPalette()});
   TexBytes expected;
   expected.TextureStart("T", 0, 2);
   expected.ImageStart(8, 8, 3, 0).I32(0);
@@ -118,7 +118,8 @@ struct NameCase {
 };
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
-class TexFileWriterNameTest : public TexFileWriterTest, public testing::WithParamInterface<NameCase> {};
+class TexFileWriterNameTest : public TexFileWriterTest,
+                              public testing::WithParamInterface<NameCase> {};
 
 TEST_P(TexFileWriterNameTest, StoresOneBytePerCharacterWithQuestionMarksBeyondAscii) {
   const NameCase& c = GetParam();
@@ -130,11 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
     Names, TexFileWriterNameTest,
     testing::Values(NameCase{"Ascii", "wall_01", "wall_01"},
                     NameCase{"TwoByteCharacter", "CAF\xC3\x89", "CAF?"},
-                    NameCase{"ThreeByteCharacter", "\xE2\x82\xAC" "5", "?5"},
-                    NameCase{"FourByteCharacter", "A\xF0\x9F\x98\x80" "B", "A?B"},
-                    NameCase{"StrayByte", "A\xFF" "B", "A?B"},
+                    NameCase{"ThreeByteCharacter",
+                             "\xE2\x82\xAC"
+                             "5",
+                             "?5"},
+                    NameCase{"FourByteCharacter",
+                             "A\xF0\x9F\x98\x80"
+                             "B",
+                             "A?B"},
+                    NameCase{"StrayByte",
+                             "A\xFF"
+                             "B",
+                             "A?B"},
                     NameCase{"LongestName", std::string(255, 'N'), std::string(255, 'N')},
-                    NameCase{"LongestNameBeyondAscii", std::string(254, 'N') + "\xC3\x89", std::string(254, 'N') + "?"}),
+                    NameCase{"LongestNameBeyondAscii", std::string(254, 'N') + "\xC3\x89",
+                             std::string(254, 'N') + "?"}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(TexFileWriterTest, ReplacesAnExistingLongerFile) {
@@ -154,7 +165,8 @@ TEST_F(TexFileWriterTest, AcceptsTheFormatsLimits) {
   images[1].Pixels = {2};
   images[16].Spans[0] = {{0, 0}};
   images[16].Pixels = {3};
-  EXPECT_NO_THROW(TexFileWriter().Write(path_, {{MakeTexture("LIMITS", false, images)}, TestPalette()}));
+  EXPECT_NO_THROW(
+      TexFileWriter().Write(path_, {{MakeTexture("LIMITS", false, images)}, TestPalette()}));
 }
 
 struct RefusalCase {
@@ -164,13 +176,15 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
-class TexFileWriterRefusalTest : public TexFileWriterTest, public testing::WithParamInterface<RefusalCase> {};
+class TexFileWriterRefusalTest : public TexFileWriterTest,
+                                 public testing::WithParamInterface<RefusalCase> {};
 
 // The pack that each case spoils: texture 1 is "BAD", with a 4 x 4 level 0 and a 2 x 2 level 1.
 CMerlinTexturePack ValidPack() {
   CMerlinImage level0 = ImageFromRows({"ab..", "cd..", "....", "...."});
   CMerlinImage level1 = ImageFromRows({"e.", ".."});
-  return {{MakeTexture("GOOD", false, {TransparentImage(4, 4)}), MakeTexture("BAD", true, {level0, level1})},
+  return {{MakeTexture("GOOD", false, {TransparentImage(4, 4)}),
+           MakeTexture("BAD", true, {level0, level1})},
           TestPalette()};
 }
 
@@ -201,39 +215,62 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TooManyTextures",
                     [](auto& p) { p.Textures.resize(65536, MakeTexture("X", false, {})); },
                     {"65536 textures"}},
-        RefusalCase{"NameTooLong", [](auto& p) { p.Textures[1].Name = std::string(256, 'B'); },
+        RefusalCase{"NameTooLong",
+                    [](auto& p) { p.Textures[1].Name = std::string(256, 'B'); },
                     {"texture 1 ('BBB", "256 characters"}},
-        RefusalCase{"NameTooLongInCharactersBeyondAscii",
-                    [](auto& p) { p.Textures[1].Name = "BAD" + std::string(252, 'x') + "\xC3\x89"; },
-                    {"texture 1 ('BADxx", "256 characters"}},
+        RefusalCase{
+            "NameTooLongInCharactersBeyondAscii",
+            [](auto& p) { p.Textures[1].Name = "BAD" + std::string(252, 'x') + "\xC3\x89"; },
+            {"texture 1 ('BADxx", "256 characters"}},
         RefusalCase{"TooManyImages",
                     [](auto& p) { p.Textures[1].Images.resize(65536, TransparentImage(1, 1)); },
                     {"texture 1 ('BAD')", "65536 images"}},
-        RefusalCase{"WidthZero", [](auto& p) { BadLevel1(p) = TransparentImage(0, 2); },
+        RefusalCase{"WidthZero",
+                    [](auto& p) { BadLevel1(p) = TransparentImage(0, 2); },
                     {"texture 1 ('BAD'), level 1", "width 0"}},
-        RefusalCase{"NegativeWidth", [](auto& p) { BadLevel1(p).Width = -2; }, {"level 1", "width -2"}},
-        RefusalCase{"WidthBeyondU16", [](auto& p) { BadLevel1(p) = TransparentImage(65536, 1); },
+        RefusalCase{
+            "NegativeWidth", [](auto& p) { BadLevel1(p).Width = -2; }, {"level 1", "width -2"}},
+        RefusalCase{"WidthBeyondU16",
+                    [](auto& p) { BadLevel1(p) = TransparentImage(65536, 1); },
                     {"level 1", "width 65536"}},
-        RefusalCase{"HeightZero", [](auto& p) { BadLevel1(p).Height = 0; }, {"level 1", "height 0"}},
-        RefusalCase{"HeightBeyondU16", [](auto& p) { BadLevel1(p).Height = 65536; }, {"level 1", "height 65536"}},
-        RefusalCase{"FewerSpanListsThanColumns", [](auto& p) { BadLevel1(p).Spans.pop_back(); },
+        RefusalCase{
+            "HeightZero", [](auto& p) { BadLevel1(p).Height = 0; }, {"level 1", "height 0"}},
+        RefusalCase{"HeightBeyondU16",
+                    [](auto& p) { BadLevel1(p).Height = 65536; },
+                    {"level 1", "height 65536"}},
+        RefusalCase{"FewerSpanListsThanColumns",
+                    [](auto& p) { BadLevel1(p).Spans.pop_back(); },
                     {"level 1", "1 span lists for its 2 columns"}},
-        RefusalCase{"MoreSpanListsThanColumns", [](auto& p) { BadLevel1(p).Spans.emplace_back(); },
+        RefusalCase{"MoreSpanListsThanColumns",
+                    [](auto& p) { BadLevel1(p).Spans.emplace_back(); },
                     {"level 1", "3 span lists for its 2 columns"}},
         RefusalCase{"TooManySpansInAColumn",
-                    [](auto& p) { BadLevel1(p).Spans[1].resize(65536, CMerlinPixelSpan{0, 0}); },
+                    [](auto& p) {
+                      BadLevel1(p).Spans[1].resize(65536, CMerlinPixelSpan{0, 0});
+                    },
                     {"level 1", "65536 spans in column 1"}},
-        RefusalCase{"ScaledRowBeyondU16", [](auto& p) { BadLevel1(p).Spans[0] = {{0, 32768}}; },
+        RefusalCase{"ScaledRowBeyondU16",
+                    [](auto& p) {
+                      BadLevel1(p).Spans[0] = {{0, 32768}};
+                    },
                     {"level 1", "column 0 at row 32768"}},
         RefusalCase{"RowBeyondU16AtLevelZero",
-                    [](auto& p) { p.Textures[1].Images[0].Spans[3] = {{65536, 65536}}; },
+                    [](auto& p) {
+                      p.Textures[1].Images[0].Spans[3] = {{65536, 65536}};
+                    },
                     {"level 0", "column 3 at row 65536"}},
-        RefusalCase{"NegativeRow", [](auto& p) { BadLevel1(p).Spans[0] = {{-1, 0}}; },
+        RefusalCase{"NegativeRow",
+                    [](auto& p) {
+                      BadLevel1(p).Spans[0] = {{-1, 0}};
+                    },
                     {"level 1", "row -1"}},
         RefusalCase{"NonZeroRowFromLevelSixteen",
-                    [](auto& p) { p.Textures[1].Images.resize(17, ImageFromRows({".", "a"})); },
+                    [](auto& p) {
+                      p.Textures[1].Images.resize(17, ImageFromRows({".", "a"}));
+                    },
                     {"level 16", "row 1"}},
-        RefusalCase{"PaletteTooShort", [](auto& p) { p.Palette.Colors.resize(255); }, {"255 colours"}}),
+        RefusalCase{
+            "PaletteTooShort", [](auto& p) { p.Palette.Colors.resize(255); }, {"255 colours"}}),
     [](const auto& info) { return info.param.label; });
 
 TEST_F(TexFileWriterTest, ShortPaletteIsAnIndexError) {

@@ -38,7 +38,8 @@ void ExpectSameTexture(const CMerlinTexture& actual, const CMerlinTexture& expec
   EXPECT_EQ(actual.Name, expected.Name);
   EXPECT_EQ(actual.IsDecal, expected.IsDecal);
   ASSERT_EQ(actual.Images.size(), expected.Images.size());
-  for (std::size_t level = 0; level < actual.Images.size(); ++level) ExpectSameImage(actual.Images[level], expected.Images[level]);
+  for (std::size_t level = 0; level < actual.Images.size(); ++level)
+    ExpectSameImage(actual.Images[level], expected.Images[level]);
 }
 
 TEST(CreateImage, SpansAndIndicesFollowTheColumnsFromTheTop) {
@@ -46,12 +47,33 @@ TEST(CreateImage, SpansAndIndicesFollowTheColumnsFromTheTop) {
   // Columns: 0 fully opaque (row 1 with alpha 200, row 2 a colour that is no grey);
   // 1 opaque at rows 0, 1 and 3 (row 3 alpha 128, row 2 alpha 127); 2 opaque in its last
   // row only; 3 to 5 without opaque pixels.
-  const auto bitmap = testing::MakeArgbBitmap(6, 4, {
-      Grey(1), Grey(11),      Grey(99, 0), t, t, t,
-      Grey(2, 200), Grey(12), t, t, t, t,
-      MakeArgb(255, 10, 20, 30), Grey(13, 127), t, t, t, t,
-      Grey(4), Grey(14, 128), Grey(24), t, t, t,
-  });
+  const auto bitmap = testing::MakeArgbBitmap(6, 4,
+                                              {
+                                                  Grey(1),
+                                                  Grey(11),
+                                                  Grey(99, 0),
+                                                  t,
+                                                  t,
+                                                  t,
+                                                  Grey(2, 200),
+                                                  Grey(12),
+                                                  t,
+                                                  t,
+                                                  t,
+                                                  t,
+                                                  MakeArgb(255, 10, 20, 30),
+                                                  Grey(13, 127),
+                                                  t,
+                                                  t,
+                                                  t,
+                                                  t,
+                                                  Grey(4),
+                                                  Grey(14, 128),
+                                                  Grey(24),
+                                                  t,
+                                                  t,
+                                                  t,
+                                              });
   PaletteColorLookup lookup(testing::GreyscalePalette());
 
   const CMerlinImage image = TextureUtil::CreateImage(*bitmap, lookup);
@@ -87,7 +109,8 @@ TEST(CreateImage, WideLevelsKeepEveryColumnInOrder) {
   std::vector<Color> pixels;
   for (int i = 0; i < kWidth * kHeight; ++i) {
     const auto alpha = static_cast<std::uint8_t>(126 + random() % 4);  // 126 and 127 transparent
-    pixels.push_back(MakeArgb(alpha, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+    pixels.push_back(MakeArgb(alpha, static_cast<std::uint8_t>(random()),
+                              static_cast<std::uint8_t>(random()),
                               static_cast<std::uint8_t>(random())));
   }
   PaletteColorLookup lookup(testing::GreyscalePalette());
@@ -96,7 +119,8 @@ TEST(CreateImage, WideLevelsKeepEveryColumnInOrder) {
     for (int y = 0; y < kHeight; ++y) {
       const Color c = pixels[static_cast<std::size_t>(y * kWidth + x)];
       if (platform::AlphaOf(c) < 128) continue;
-      expected.Pixels.push_back(lookup.GetIndex(platform::RedOf(c), platform::GreenOf(c), platform::BlueOf(c)));
+      expected.Pixels.push_back(
+          lookup.GetIndex(platform::RedOf(c), platform::GreenOf(c), platform::BlueOf(c)));
       auto& spans = expected.Spans[static_cast<std::size_t>(x)];
       if (!spans.empty() && spans.back().End == y - 1)
         spans.back().End = y;
@@ -104,7 +128,9 @@ TEST(CreateImage, WideLevelsKeepEveryColumnInOrder) {
         spans.push_back({y, y});
     }
 
-  ExpectSameImage(TextureUtil::CreateImage(*testing::MakeArgbBitmap(kWidth, kHeight, pixels), lookup), expected);
+  ExpectSameImage(
+      TextureUtil::CreateImage(*testing::MakeArgbBitmap(kWidth, kHeight, pixels), lookup),
+      expected);
 }
 
 Texture MakeTexture(std::string name, bool decal, std::unique_ptr<platform::Bitmap> bitmap) {
@@ -117,7 +143,8 @@ Texture MakeTexture(std::string name, bool decal, std::unique_ptr<platform::Bitm
 
 TEST(CreateTexture, EncodesEveryLevelOfTheChainAndLeavesTheTextureAsItWas) {
   std::vector<Color> pixels;
-  for (int i = 0; i < 16 * 8; ++i) pixels.push_back(i % 3 ? Grey(static_cast<std::uint8_t>(i)) : MakeArgb(0, 1, 2, 3));
+  for (int i = 0; i < 16 * 8; ++i)
+    pixels.push_back(i % 3 ? Grey(static_cast<std::uint8_t>(i)) : MakeArgb(0, 1, 2, 3));
   const Texture texture = MakeTexture("WALL", true, testing::MakeArgbBitmap(16, 8, pixels));
   PaletteColorLookup lookup(testing::GreyscalePalette());
 
@@ -127,7 +154,8 @@ TEST(CreateTexture, EncodesEveryLevelOfTheChainAndLeavesTheTextureAsItWas) {
   EXPECT_TRUE(record.IsDecal);
   ASSERT_EQ(record.Images.size(), 2u);
   ExpectSameImage(record.Images[0], TextureUtil::CreateImage(*texture.Bitmap, lookup));
-  ExpectSameImage(record.Images[1], TextureUtil::CreateImage(*TextureUtil::CreateMipMap(*texture.Bitmap), lookup));
+  ExpectSameImage(record.Images[1],
+                  TextureUtil::CreateImage(*TextureUtil::CreateMipMap(*texture.Bitmap), lookup));
   EXPECT_EQ(record.Images[1].Width, 8);
   EXPECT_EQ(record.Images[1].Height, 4);
   EXPECT_EQ(testing::ReadPixels(*texture.Bitmap), pixels);
@@ -135,21 +163,25 @@ TEST(CreateTexture, EncodesEveryLevelOfTheChainAndLeavesTheTextureAsItWas) {
 
 TEST(CreateTexture, ATextureWithoutBitmapIsRefused) {
   PaletteColorLookup lookup(testing::GreyscalePalette());
-  EXPECT_THROW(TextureUtil::CreateTexture(Texture{"EMPTY", nullptr, false}, lookup), platform::ArgumentNullException);
+  EXPECT_THROW(TextureUtil::CreateTexture(Texture{"EMPTY", nullptr, false}, lookup),
+               platform::ArgumentNullException);
 }
 
 class ProcessEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    texturesToken_ = TextureUtil::ProcessTextures.Add([this](const void* sender, const ProcessTexturesEventArgs& args) {
-      EXPECT_EQ(sender, nullptr);
-      log_.push_back("textures " + std::to_string(args.Count));
-    });
-    textureToken_ = TextureUtil::ProcessTexture.Add([this](const void* sender, const ProcessTextureEventArgs& args) {
-      EXPECT_EQ(sender, nullptr);
-      log_.push_back(args.Name + " " + std::to_string(args.Index) + "/" + std::to_string(args.Count));
-      if (onTexture_) onTexture_(args);
-    });
+    texturesToken_ = TextureUtil::ProcessTextures.Add(
+        [this](const void* sender, const ProcessTexturesEventArgs& args) {
+          EXPECT_EQ(sender, nullptr);
+          log_.push_back("textures " + std::to_string(args.Count));
+        });
+    textureToken_ = TextureUtil::ProcessTexture.Add(
+        [this](const void* sender, const ProcessTextureEventArgs& args) {
+          EXPECT_EQ(sender, nullptr);
+          log_.push_back(args.Name + " " + std::to_string(args.Index) + "/" +
+                         std::to_string(args.Count));
+          if (onTexture_) onTexture_(args);
+        });
   }
   void TearDown() override {
     TextureUtil::ProcessTextures.Remove(texturesToken_);
@@ -212,7 +244,8 @@ TEST(CreateTextures, TheResultIsTheSameWithoutHandlers) {
   PaletteColorLookup lookup(testing::GreyscalePalette());
   const std::vector<CMerlinTexture> records = TextureUtil::CreateTextures(textures, lookup);
   ASSERT_EQ(records.size(), textures.size());
-  for (std::size_t i = 0; i < textures.size(); ++i) ExpectSameTexture(records[i], TextureUtil::CreateTexture(textures[i], lookup));
+  for (std::size_t i = 0; i < textures.size(); ++i)
+    ExpectSameTexture(records[i], TextureUtil::CreateTexture(textures[i], lookup));
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ std::vector<Color> PngPixels(const std::string& path) {
 }
 
 // Palette colour i as the rebuilt bitmap shows it: full alpha whatever the palette says.
-Color Opaque(const CMerlinPalette& palette, int index) { return palette.Colors[index] | 0xFF000000; }
+Color Opaque(const CMerlinPalette& palette, int index) {
+  return palette.Colors[index] | 0xFF000000;
+}
 
 TEST(CreateBitmapTest, PaintsSpanPixelsAndLeavesTheRestTransparentBlack) {
   const CMerlinPalette palette = TestPalette(0);  // alpha 0 in the palette still gives 255
@@ -115,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         BitmapErrorCase{"FewerSpanListsThanColumns", [](auto& i, auto&) { i.Spans.pop_back(); },
                         IsA<IndexOutOfRangeException>, "3 span lists for its 4 columns"},
         BitmapErrorCase{"IndexBeyondAShortPalette", [](auto&, auto& p) { p.Colors.resize(6); },
-                        IsA<IndexOutOfRangeException>, "Palette index 6 is beyond the palette's 6 colours"},
-        BitmapErrorCase{"WidthZero", [](auto& i, auto&) { i = TransparentImage(0, 4); }, IsA<ArgumentException>,
-                        "Parameter is not valid."},
+                        IsA<IndexOutOfRangeException>,
+                        "Palette index 6 is beyond the palette's 6 colours"},
+        BitmapErrorCase{"WidthZero", [](auto& i, auto&) { i = TransparentImage(0, 4); },
+                        IsA<ArgumentException>, "Parameter is not valid."},
         BitmapErrorCase{"PixelsBeyondTwoGigabytes",
                         [](auto& i, auto&) {
                           i = TransparentImage(0, 0);
@@ -142,18 +145,21 @@ class ExportTest : public testing::Test {
 };
 
 TEST_F(ExportTest, WritesThePaletteAndLevelZeroOfEveryTextureWithAnImage) {
-  CMerlinTexturePack pack{{MakeTexture("WALL", false, {ImageFromRows({"abcdefgh", "........", "abcdefgh", "........",
-                                                                      "abcdefgh", "........", "abcdefgh", "a......."}),
-                                                       ring_}),
-                           MakeTexture("NOIMAGE", false, {}),
-                           MakeTexture("GLOW", true, {ring_}),
-                           MakeTexture("wall", false, {checker_})},
-                          TestPalette(0)};
+  CMerlinTexturePack pack{
+      {MakeTexture("WALL", false,
+                   {ImageFromRows({"abcdefgh", "........", "abcdefgh", "........", "abcdefgh",
+                                   "........", "abcdefgh", "a......."}),
+                    ring_}),
+       MakeTexture("NOIMAGE", false, {}), MakeTexture("GLOW", true, {ring_}),
+       MakeTexture("wall", false, {checker_})},
+      TestPalette(0)};
   Export(pack);
 
-  EXPECT_THAT(EntryNames(out_), ElementsAre("GLOW_D.png", "WALL_T.png", "palette.act", "wall_T.png"));
+  EXPECT_THAT(EntryNames(out_),
+              ElementsAre("GLOW_D.png", "WALL_T.png", "palette.act", "wall_T.png"));
   std::vector<std::uint8_t> palette;
-  for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)});
+  for (int i = 0; i < 256; ++i)
+    palette.insert(palette.end(), {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)});
   EXPECT_EQ(ReadFileBytes(out_ + "/palette.act"), palette);
   EXPECT_EQ(PngPixels(out_ + "/WALL_T.png"), Rebuilt(pack, 0));  // level 0 only: 8 x 8
   EXPECT_EQ(PngPixels(out_ + "/GLOW_D.png"), Rebuilt(pack, 2));
@@ -181,8 +187,8 @@ TEST_F(ExportTest, ReplacesFilesOfTheSameNameAndLeavesOthersAlone) {
 }
 
 TEST_F(ExportTest, TwoTexturesOfOneNameAndKindLeaveTheLaterOne) {
-  const CMerlinTexturePack pack{{MakeTexture("SAME", true, {ring_}), MakeTexture("SAME", true, {checker_})},
-                                TestPalette()};
+  const CMerlinTexturePack pack{
+      {MakeTexture("SAME", true, {ring_}), MakeTexture("SAME", true, {checker_})}, TestPalette()};
   Export(pack);
   EXPECT_THAT(EntryNames(out_), ElementsAre("SAME_D.png", "palette.act"));
   EXPECT_EQ(PngPixels(out_ + "/SAME_D.png"), Rebuilt(pack, 1));
@@ -203,21 +209,24 @@ TEST_F(ExportTest, WithoutPaletteExportAnExistingPaletteFileIsLeftAlone) {
 
 TEST_F(ExportTest, FileInThePlaceOfTheFolderStopsTheExportBeforeAnyWrite) {
   test_support::WriteFileBytes(out_, {1});
-  EXPECT_THROW(Export({{MakeTexture("RING", false, {ring_})}, TestPalette()}), platform::IOException);
+  EXPECT_THROW(Export({{MakeTexture("RING", false, {ring_})}, TestPalette()}),
+               platform::IOException);
   EXPECT_THAT(EntryNames(folder_.Path()), ElementsAre("out"));
   EXPECT_EQ(ReadFileBytes(out_), std::vector<std::uint8_t>{1});
 }
 
 TEST_F(ExportTest, EmptyFolderPathIsRefused) {
-  EXPECT_THROW(TextureUtil::ExportTexturesToDirectory({{}, TestPalette()}, "", true), platform::ArgumentException);
+  EXPECT_THROW(TextureUtil::ExportTexturesToDirectory({{}, TestPalette()}, "", true),
+               platform::ArgumentException);
 }
 
 class ExportNameTest : public ExportTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(ExportNameTest, RefusesANameThatIsNotAPlainFileName) {
-  const CMerlinTexturePack pack{{MakeTexture("FIRST", false, {ring_}), MakeTexture(GetParam(), false, {ring_}),
-                                 MakeTexture("LAST", false, {ring_})},
-                                TestPalette()};
+  const CMerlinTexturePack pack{
+      {MakeTexture("FIRST", false, {ring_}), MakeTexture(GetParam(), false, {ring_}),
+       MakeTexture("LAST", false, {ring_})},
+      TestPalette()};
   try {
     Export(pack);
     FAIL() << "exported";
@@ -230,13 +239,14 @@ TEST_P(ExportNameTest, RefusesANameThatIsNotAPlainFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ExportNameTest,
-                         testing::Values("BAD/NAME", "BAD\\NAME", "BAD:NAME", std::string("BAD\0NAME", 8), "BAD/../../x"));
+                         testing::Values("BAD/NAME", "BAD\\NAME", "BAD:NAME",
+                                         std::string("BAD\0NAME", 8), "BAD/../../x"));
 
 TEST_F(ExportTest, ImageThatCannotBeRebuiltWritesNoFileForItsTexture) {
   CMerlinImage broken = ring_;
   broken.Pixels.resize(3);
-  const CMerlinTexturePack pack{{MakeTexture("GOOD", false, {ring_}), MakeTexture("BROKEN", false, {broken})},
-                                TestPalette()};
+  const CMerlinTexturePack pack{
+      {MakeTexture("GOOD", false, {ring_}), MakeTexture("BROKEN", false, {broken})}, TestPalette()};
   try {
     Export(pack);
     FAIL() << "exported";

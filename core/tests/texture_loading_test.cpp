@@ -28,7 +28,8 @@ std::string DataPath(const std::string& name) { return std::string(PNGSUITE_DIR)
 
 std::vector<Color> DecodedPixels(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
   return testing::ReadPixels(*platform::DecodeImage(bytes));
 }
 
@@ -41,10 +42,12 @@ void ExpectArgbOfSize(const Texture& texture, int width, int height) {
 
 TEST(LoadTexture, PixelsOfAlphaZeroBecomeZeroAndAllOthersStayAsStored) {
   const std::vector<Color> stored = {
-      MakeArgb(0, 200, 100, 50), MakeArgb(0, 255, 255, 255), MakeArgb(0, 0, 0, 0), MakeArgb(1, 10, 20, 30),
-      MakeArgb(127, 1, 2, 3),    MakeArgb(128, 4, 5, 6),     MakeArgb(254, 7, 8, 9), MakeArgb(255, 250, 251, 252),
-      MakeArgb(255, 0, 0, 0),    MakeArgb(0, 9, 0, 0),       MakeArgb(60, 255, 0, 255), MakeArgb(255, 255, 255, 255),
-      MakeArgb(2, 0, 0, 0),      MakeArgb(0, 0, 0, 1),       MakeArgb(200, 10, 20, 30), MakeArgb(0, 77, 77, 77)};
+      MakeArgb(0, 200, 100, 50), MakeArgb(0, 255, 255, 255),   MakeArgb(0, 0, 0, 0),
+      MakeArgb(1, 10, 20, 30),   MakeArgb(127, 1, 2, 3),       MakeArgb(128, 4, 5, 6),
+      MakeArgb(254, 7, 8, 9),    MakeArgb(255, 250, 251, 252), MakeArgb(255, 0, 0, 0),
+      MakeArgb(0, 9, 0, 0),      MakeArgb(60, 255, 0, 255),    MakeArgb(255, 255, 255, 255),
+      MakeArgb(2, 0, 0, 0),      MakeArgb(0, 0, 0, 1),         MakeArgb(200, 10, 20, 30),
+      MakeArgb(0, 77, 77, 77)};
   test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", EncodePng(4, 4, PngKind::Rgba8, stored));
 
@@ -58,8 +61,8 @@ TEST(LoadTexture, PixelsOfAlphaZeroBecomeZeroAndAllOthersStayAsStored) {
 }
 
 TEST(LoadTexture, ImagesWithoutAlphaGetFullAlpha) {
-  const std::vector<Color> stored = {MakeArgb(255, 0, 0, 0), MakeArgb(255, 255, 255, 255), MakeArgb(255, 1, 2, 3),
-                                     MakeArgb(255, 200, 100, 0)};
+  const std::vector<Color> stored = {MakeArgb(255, 0, 0, 0), MakeArgb(255, 255, 255, 255),
+                                     MakeArgb(255, 1, 2, 3), MakeArgb(255, 200, 100, 0)};
   test_support::ScratchFolder folder;
   const std::string path = folder.Write("a_T.png", EncodePng(4, 1, PngKind::Rgb8, stored));
   EXPECT_EQ(testing::ReadPixels(*TextureUtil::LoadTexture(path).Bitmap), stored);
@@ -70,11 +73,13 @@ TEST(LoadTexture, RealFilesOfBothAcceptedFormats) {
   const Texture trueColour = TextureUtil::LoadTexture(DataPath("basn2c08.png"));
   ExpectArgbOfSize(trueColour, 32, 32);
   EXPECT_EQ(testing::ReadPixels(*trueColour.Bitmap), rgb);
-  EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](Color c) { return platform::AlphaOf(c) == 255; }));
+  EXPECT_TRUE(
+      std::all_of(rgb.begin(), rgb.end(), [](Color c) { return platform::AlphaOf(c) == 255; }));
 
   std::vector<Color> rgba = DecodedPixels(DataPath("basn6a08.png"));
-  ASSERT_TRUE(std::any_of(rgba.begin(), rgba.end(), [](Color c) { return platform::AlphaOf(c) == 0 && c != 0; }))
-      << "the file should hold coloured pixels of alpha 0";
+  ASSERT_TRUE(std::any_of(rgba.begin(), rgba.end(), [](Color c) {
+    return platform::AlphaOf(c) == 0 && c != 0;
+  })) << "the file should hold coloured pixels of alpha 0";
   for (Color& c : rgba)
     if (platform::AlphaOf(c) == 0) c = 0;
   const Texture withAlpha = TextureUtil::LoadTexture(DataPath("basn6a08.png"));
@@ -103,7 +108,8 @@ TEST(LoadTextures, OneTexturePerPathInTheGivenOrderNamedByItsFile) {
   const std::string wall = folder.Write("Stone_Wall_d.PNG", EncodePng(8, 4, PngKind::Rgba8));
   const std::string floor = folder.Write("floor_2_T.png", EncodePng(4, 16, PngKind::Rgb8));
 
-  const std::vector<Texture> textures = TextureUtil::LoadTextures(TextureUtil::FilterTextureFiles({floor, wall}));
+  const std::vector<Texture> textures =
+      TextureUtil::LoadTextures(TextureUtil::FilterTextureFiles({floor, wall}));
 
   ASSERT_EQ(textures.size(), 2u);
   EXPECT_EQ(textures[0].Name, "FLOOR_2");
@@ -146,7 +152,8 @@ TEST(LoadTexture, ErrorsNameTheFile) {
   test_support::ScratchFolder folder;
   const std::string text = folder.Write("a_T.png", "just some text");
   const std::vector<std::uint8_t> png = EncodePng(4, 4, PngKind::Rgba8);
-  const std::string damaged = folder.Write("b_T.png", std::vector<std::uint8_t>(png.begin(), png.end() - 20));
+  const std::string damaged =
+      folder.Write("b_T.png", std::vector<std::uint8_t>(png.begin(), png.end() - 20));
   const std::string missing = folder / "c_T.png";
   for (const std::string& path : {text, damaged, missing}) {
     try {

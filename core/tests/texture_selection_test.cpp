@@ -38,7 +38,8 @@ std::vector<std::uint8_t> DataFile(const std::string& name) {
 
 TEST(FindTextureFiles, TakesTheFoldersOwnTextureFilesInListingOrder) {
   test_support::ScratchFolder folder;
-  const std::vector<std::string> textures = {"a_T.png", "Stone_Wall_d.PNG", "x_d_T.png", "zz_t.png"};
+  const std::vector<std::string> textures = {"a_T.png", "Stone_Wall_d.PNG", "x_d_T.png",
+                                             "zz_t.png"};
   for (const std::string& name : textures) folder.Write(name, EncodePng(4, 4, PngKind::Rgba8));
   // None of these is read: a read would fail on their content.
   for (const char* skipped : {"1a_T.png", "_a_T.png", "a-b_T.png", "a b_T.png", "a_X.png", "a.png",
@@ -51,7 +52,8 @@ TEST(FindTextureFiles, TakesTheFoldersOwnTextureFilesInListingOrder) {
 
   std::vector<std::string> expected;
   for (const std::string& name : platform::ListFileNames(folder.Path()))
-    if (std::find(textures.begin(), textures.end(), name) != textures.end()) expected.push_back(folder / name);
+    if (std::find(textures.begin(), textures.end(), name) != textures.end())
+      expected.push_back(folder / name);
   ASSERT_EQ(expected.size(), textures.size());
 
   EXPECT_EQ(Paths(TextureUtil::FindTextureFiles(folder.Path())), expected);
@@ -66,7 +68,8 @@ TEST(FindTextureFiles, AFolderWithoutTextureFilesGivesAnEmptyList) {
 
 TEST(FindTextureFiles, AMissingFolderIsTheFileSystemsError) {
   test_support::ScratchFolder folder;
-  EXPECT_THROW(TextureUtil::FindTextureFiles(folder / "missing"), platform::DirectoryNotFoundException);
+  EXPECT_THROW(TextureUtil::FindTextureFiles(folder / "missing"),
+               platform::DirectoryNotFoundException);
 }
 
 TEST(FindTextureFiles, AFileThatDoesNotDecodeEndsTheSearchAndIsNamed) {
@@ -107,13 +110,15 @@ TEST_P(CheckedSizes, EachSideIsAPowerOfTwoFrom4To4096) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CheckedSizes,
-    ::testing::Values(SizeCase{4, 4, true}, SizeCase{4, 4096, true}, SizeCase{4096, 4, true}, SizeCase{64, 8, true},
-                      SizeCase{8, 2048, true}, SizeCase{2, 2, false}, SizeCase{8192, 4, false},
-                      SizeCase{4, 8192, false}, SizeCase{100, 100, false}, SizeCase{4, 12, false},
-                      SizeCase{3, 4, false}, SizeCase{4, 3, false}, SizeCase{1, 1, false}, SizeCase{4, 2, false},
-                      SizeCase{6, 8, false}, SizeCase{4097, 4, false}));
+INSTANTIATE_TEST_SUITE_P(Table, CheckedSizes,
+                         ::testing::Values(SizeCase{4, 4, true}, SizeCase{4, 4096, true},
+                                           SizeCase{4096, 4, true}, SizeCase{64, 8, true},
+                                           SizeCase{8, 2048, true}, SizeCase{2, 2, false},
+                                           SizeCase{8192, 4, false}, SizeCase{4, 8192, false},
+                                           SizeCase{100, 100, false}, SizeCase{4, 12, false},
+                                           SizeCase{3, 4, false}, SizeCase{4, 3, false},
+                                           SizeCase{1, 1, false}, SizeCase{4, 2, false},
+                                           SizeCase{6, 8, false}, SizeCase{4097, 4, false}));
 
 struct FormatCase {
   const char* name;
@@ -156,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilterTextureFiles, TheContentDecidesTheFormatNotTheName) {
   test_support::ScratchFolder folder;
-  const std::string jpeg = folder.Write("x_T.png", test_support::OneColourJpeg(8, 4, platform::MakeArgb(255, 200, 40, 10)));
+  const std::string jpeg = folder.Write(
+      "x_T.png", test_support::OneColourJpeg(8, 4, platform::MakeArgb(255, 200, 40, 10)));
   EXPECT_EQ(Paths(TextureUtil::FilterTextureFiles({jpeg})), std::vector<std::string>{jpeg});
 }
 

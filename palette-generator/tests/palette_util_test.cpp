@@ -1,3 +1,5 @@
+#include "palette-generator/palette_util.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "palette-generator/palette_util.h"
 #include "palette-generator/square_image.h"
 #include "platform/errors.h"
 #include "platform/imaging.h"
@@ -41,8 +42,9 @@ std::unique_ptr<Bitmap> MarkedBitmap(int number, int width, int height) {
 }
 
 Color Marked(int number, int x, int y) {
-  return MakeArgb(static_cast<std::uint8_t>((x * 37 + y * 11) % 256), static_cast<std::uint8_t>(number + 1),
-                  static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
+  return MakeArgb(static_cast<std::uint8_t>((x * 37 + y * 11) % 256),
+                  static_cast<std::uint8_t>(number + 1), static_cast<std::uint8_t>(x),
+                  static_cast<std::uint8_t>(y));
 }
 
 TEST(GreyscalePaletteTest, EntryIIsOpaqueGreyI) {
@@ -59,13 +61,15 @@ TEST(GreyscalePaletteTest, EntryIIsOpaqueGreyI) {
 
 std::vector<Color> Colors(int count, std::uint8_t alpha) {
   std::vector<Color> colors;
-  for (int i = 0; i < count; ++i) colors.push_back(MakeArgb(alpha, static_cast<std::uint8_t>(i), 7, 9));
+  for (int i = 0; i < count; ++i)
+    colors.push_back(MakeArgb(alpha, static_cast<std::uint8_t>(i), 7, 9));
   return colors;
 }
 
 TEST(MergePalettesTest, ShortSourceReplacesTheStartWithAlphaAndKeepsTheRest) {
   std::vector<Color> target = PaletteUtil::GenerateGreyscalePalette();
-  const std::vector<Color> source = {MakeArgb(0, 1, 2, 3), MakeArgb(17, 4, 5, 6), MakeArgb(255, 7, 8, 9)};
+  const std::vector<Color> source = {MakeArgb(0, 1, 2, 3), MakeArgb(17, 4, 5, 6),
+                                     MakeArgb(255, 7, 8, 9)};
   PaletteUtil::MergePalettes(target, source);
   std::vector<Color> expected = PaletteUtil::GenerateGreyscalePalette();
   std::copy(source.begin(), source.end(), expected.begin());
@@ -87,7 +91,8 @@ TEST(MergePalettesTest, LongerSourceIsRefusedAndTheTargetKeptAsItWas) {
   } catch (const platform::Exception& error) {
     EXPECT_EQ(error.Kind(), "System.Exception");
     EXPECT_EQ(error.Message(),
-              "Cannot merge source palette into target palette. Size of target palette is smaller than source palette.");
+              "Cannot merge source palette into target palette. Size of target palette is smaller "
+              "than source palette.");
   }
   EXPECT_EQ(target, PaletteUtil::GenerateGreyscalePalette());
 }
@@ -131,10 +136,12 @@ TEST_P(SquareLayoutTest, LaysEveryBitmapColumnByColumnAfterThePreviousOne) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < c.sizes.size(); ++i)
     for (int x = 0; x < c.sizes[i].width; ++x)
-      for (int y = 0; y < c.sizes[i].height; ++y) expected[position++] = Marked(static_cast<int>(i), x, y);
+      for (int y = 0; y < c.sizes[i].height; ++y)
+        expected[position++] = Marked(static_cast<int>(i), x, y);
   for (int row = 0; row < c.side; ++row)
     for (int column = 0; column < c.side; ++column)
-      EXPECT_EQ(PixelAt(*square, column, row), expected[static_cast<std::size_t>(row) * c.side + column])
+      EXPECT_EQ(PixelAt(*square, column, row),
+                expected[static_cast<std::size_t>(row) * c.side + column])
           << "column " << column << ", row " << row;
 }
 
@@ -143,11 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A single square bitmap lies transposed.
         LayoutCase{"One4x4", {{4, 4}}, 4, {{0, 1, 2, 2, 1}, {0, 3, 0, 0, 3}, {0, 0, 3, 3, 0}}},
-        // The second begins at position 16: column 4 of row 2; row 5 ends in four unfilled positions.
-        LayoutCase{"Two4x4", {{4, 4}, {4, 4}}, 6, {{0, 1, 2, 0, 1}, {1, 0, 0, 4, 2}, {1, 3, 3, 1, 5}}},
+        // The second begins at position 16: column 4 of row 2; row 5 ends in four unfilled
+        // positions.
+        LayoutCase{
+            "Two4x4", {{4, 4}, {4, 4}}, 6, {{0, 1, 2, 0, 1}, {1, 0, 0, 4, 2}, {1, 3, 3, 1, 5}}},
         LayoutCase{"Three4x4", {{4, 4}, {4, 4}, {4, 4}}, 7, {{2, 0, 0, 4, 4}, {2, 3, 3, 5, 6}}},
         // The 64 x 8 one begins at position 16, column 16 of row 0, and wraps row by row.
-        LayoutCase{"Small4x4ThenWide64x8", {{4, 4}, {64, 8}}, 23, {{1, 0, 0, 16, 0}, {1, 0, 7, 0, 1}, {1, 63, 7, 21, 22}}}),
+        LayoutCase{"Small4x4ThenWide64x8",
+                   {{4, 4}, {64, 8}},
+                   23,
+                   {{1, 0, 0, 16, 0}, {1, 0, 7, 0, 1}, {1, 63, 7, 21, 22}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SquareImageTest, NoBitmapIsAnInvalidParameter) {
@@ -171,7 +183,8 @@ TEST(GeneratePaletteTest, NoTextureFailsBeforeTheQuantizerWithoutTheReduceColors
 
 // The palette of a few-colour pack holds those colours exactly, among 256 entries.
 TEST(GeneratePaletteTest, FewColoursComeBackExactlyInAFullPalette) {
-  const std::vector<Color> colours = {MakeArgb(255, 200, 16, 40), MakeArgb(255, 8, 120, 248), MakeArgb(255, 96, 96, 0)};
+  const std::vector<Color> colours = {MakeArgb(255, 200, 16, 40), MakeArgb(255, 8, 120, 248),
+                                      MakeArgb(255, 96, 96, 0)};
   std::vector<Color> pixels;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) pixels.push_back(colours[(x + y) % 3]);
@@ -182,7 +195,8 @@ TEST(GeneratePaletteTest, FewColoursComeBackExactlyInAFullPalette) {
   EXPECT_EQ(printed, "Maximum number of colors: 3\n");
   EXPECT_EQ(palette.size(), 256u);
   for (const Color c : colours)
-    EXPECT_NE(std::find(palette.begin(), palette.end(), c), palette.end()) << std::hex << "colour " << c;
+    EXPECT_NE(std::find(palette.begin(), palette.end(), c), palette.end())
+        << std::hex << "colour " << c;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/codecs.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -30,7 +29,9 @@ using test_support::ScratchFolder;
 
 const std::string kSuite = PNGSUITE_DIR;
 
-std::unique_ptr<Bitmap> DecodeFile(const std::string& path) { return DecodeImage(ReadFileBytes(path)); }
+std::unique_ptr<Bitmap> DecodeFile(const std::string& path) {
+  return DecodeImage(ReadFileBytes(path));
+}
 
 std::vector<Color> ArgbPixels(Bitmap& bitmap) {
   BitmapLock pixels = bitmap.LockBits(ImageLockMode::ReadOnly, PixelFormat32bppARGB);
@@ -73,7 +74,8 @@ std::uint32_t ReadBe32(const Bytes& bytes, std::size_t at) {
 }
 
 void AppendBe32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 Bytes Chunk(std::string_view type, const Bytes& data) {
@@ -81,27 +83,32 @@ Bytes Chunk(std::string_view type, const Bytes& data) {
   AppendBe32(chunk, static_cast<std::uint32_t>(data.size()));
   chunk.insert(chunk.end(), type.begin(), type.end());
   chunk.insert(chunk.end(), data.begin(), data.end());
-  AppendBe32(chunk, static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
+  AppendBe32(chunk, static_cast<std::uint32_t>(
+                        crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
   return chunk;
 }
 
 Bytes PngSignature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }
 
 // A PNG whose header states the size, followed by a scrap of image data.
-Bytes PngStating(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth, std::uint8_t colorType) {
+Bytes PngStating(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
+                 std::uint8_t colorType) {
   Bytes header;
   AppendBe32(header, width);
   AppendBe32(header, height);
   header.insert(header.end(), {bitDepth, colorType, 0, 0, 0});
   Bytes png = PngSignature();
-  for (const Bytes& chunk : {Chunk("IHDR", header), Chunk("IDAT", {0x78, 0x9C, 0x01}), Chunk("IEND", {})})
+  for (const Bytes& chunk :
+       {Chunk("IHDR", header), Chunk("IDAT", {0x78, 0x9C, 0x01}), Chunk("IEND", {})})
     png.insert(png.end(), chunk.begin(), chunk.end());
   return png;
 }
 
 // Keeps the first size bytes (erase: resize trips a false -Wstringop-overflow under the
 // sanitizers).
-void CutTo(Bytes& bytes, std::size_t size) { bytes.erase(bytes.begin() + static_cast<long>(size), bytes.end()); }
+void CutTo(Bytes& bytes, std::size_t size) {
+  bytes.erase(bytes.begin() + static_cast<long>(size), bytes.end());
+}
 
 // Offset of the chunk's length field.
 std::size_t FindChunk(const Bytes& png, std::string_view type) {
@@ -113,7 +120,8 @@ std::size_t FindChunk(const Bytes& png, std::string_view type) {
 void FixCrc(Bytes& png, std::size_t chunk) {
   const std::uint32_t length = ReadBe32(png, chunk);
   const auto crc = static_cast<std::uint32_t>(crc32(0, &png[chunk + 4], length + 4));
-  for (int i = 0; i < 4; ++i) png[chunk + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    png[chunk + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
 }
 
 // --- Making JPEG files with libjpeg's compressor --------------------------------------
@@ -121,13 +129,12 @@ void FixCrc(Bytes& png, std::size_t chunk) {
 // Red in the left half, blue in the right half, in whole 8 x 8 blocks so that the
 // compression keeps the colours almost exactly.
 Bytes RedBlueJpeg(bool progressive = false) {
-  return EncodeJpeg(
-      16, 8, JCS_RGB, 3,
-      [](int x, int, int c) -> std::uint8_t {
-        const bool left = x < 8;
-        return (c == 0 && left) || (c == 2 && !left) ? 255 : 0;
-      },
-      {.progressive = progressive});
+  return EncodeJpeg(16, 8, JCS_RGB, 3,
+                    [](int x, int, int c) -> std::uint8_t {
+                      const bool left = x < 8;
+                      return (c == 0 && left) || (c == 2 && !left) ? 255 : 0;
+                    },
+                    {.progressive = progressive});
 }
 
 // Four 8 x 8 blocks of the greys 0, 80, 160 and 255.
@@ -169,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UnknownContentCase{"Text", {'h', 'e', 'l', 'l', 'o', '\n'}},
                     UnknownContentCase{"Gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
                     UnknownContentCase{"Bmp", {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}},
-                    UnknownContentCase{"PartOfThePngSignature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}},
+                    UnknownContentCase{"PartOfThePngSignature",
+                                       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}},
                     UnknownContentCase{"JpegStartWithoutMarker", {0xFF, 0xD8}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -240,34 +248,67 @@ TEST_P(PngFormatTest, DecodesToItsFormatWithItsPixels) {
   EXPECT_EQ(bitmap->Width(), 32);
   EXPECT_EQ(bitmap->Height(), 32);
   for (const PixelCase& pixel : c.pixels)
-    EXPECT_EQ(PixelAt(*bitmap, pixel.x, pixel.y), pixel.argb) << std::hex << "at " << pixel.x << ", " << pixel.y;
+    EXPECT_EQ(PixelAt(*bitmap, pixel.x, pixel.y), pixel.argb)
+        << std::hex << "at " << pixel.x << ", " << pixel.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pngsuite, PngFormatTest,
     testing::Values(
-        PngFormatCase{"basn0g01.png", PixelFormat8bppIndexed, {{0, 0, 0xFFFFFFFF}, {31, 0, 0xFF000000}, {5, 17, 0xFFFFFFFF}}},
-        PngFormatCase{"basn0g02.png", PixelFormat8bppIndexed, {{31, 0, 0xFFFFFFFF}, {5, 17, 0xFF555555}, {31, 31, 0xFFAAAAAA}}},
-        PngFormatCase{"basn0g04.png", PixelFormat8bppIndexed, {{31, 0, 0xFF777777}, {5, 17, 0xFF555555}, {31, 31, 0xFFEEEEEE}}},
-        PngFormatCase{"basn0g08.png", PixelFormat8bppIndexed, {{31, 0, 0xFF1F1F1F}, {5, 17, 0xFF272727}, {31, 31, 0xFF030303}}},
-        PngFormatCase{"basn0g16.png", PixelFormat48bppRGB, {{31, 0, 0xFFBABABA}, {5, 17, 0xFF4F4F4F}}},
-        PngFormatCase{"basn2c08.png", PixelFormat24bppRGB, {{31, 0, 0xFFFFFFE0}, {5, 17, 0xFFDAFFFF}, {31, 31, 0xFF000000}}},
-        PngFormatCase{"basn2c16.png", PixelFormat48bppRGB, {{0, 0, 0xFFFFFF00}, {5, 17, 0xFFD67300}, {31, 31, 0xFF0000FF}}},
-        PngFormatCase{"basn3p01.png", PixelFormat8bppIndexed, {{0, 0, 0xFFEEFF22}, {31, 0, 0xFF2266FF}}},
-        PngFormatCase{"basn3p02.png", PixelFormat8bppIndexed, {{0, 0, 0xFF0000FF}, {31, 0, 0xFF00FF00}, {5, 17, 0xFFFF0000}}},
-        PngFormatCase{"basn3p04.png", PixelFormat8bppIndexed, {{0, 0, 0xFFFF0000}, {31, 0, 0xFF00FF99}, {31, 31, 0xFFFF00BB}}},
-        PngFormatCase{"basn3p08.png", PixelFormat8bppIndexed, {{0, 0, 0xFF010000}, {5, 17, 0xFFFF8B11}, {31, 31, 0xFFFFFEFF}}},
-        PngFormatCase{"basn4a08.png", PixelFormat32bppARGB, {{0, 0, 0x00FFFFFF}, {31, 0, 0xFFFFFFFF}, {5, 17, 0x29737373}}},
-        PngFormatCase{"basn4a16.png", PixelFormat64bppARGB, {{0, 0, 0x00000000}, {5, 17, 0x52DBDBDB}}},
-        PngFormatCase{"basn6a08.png", PixelFormat32bppARGB, {{0, 0, 0x00FF0008}, {31, 0, 0xFFFF0008}, {5, 17, 0x2904FF1F}}},
-        PngFormatCase{"basn6a16.png", PixelFormat64bppARGB, {{0, 0, 0x00FFFF00}, {5, 17, 0x52FF6D00}, {31, 31, 0x000000FF}}},
+        PngFormatCase{"basn0g01.png",
+                      PixelFormat8bppIndexed,
+                      {{0, 0, 0xFFFFFFFF}, {31, 0, 0xFF000000}, {5, 17, 0xFFFFFFFF}}},
+        PngFormatCase{"basn0g02.png",
+                      PixelFormat8bppIndexed,
+                      {{31, 0, 0xFFFFFFFF}, {5, 17, 0xFF555555}, {31, 31, 0xFFAAAAAA}}},
+        PngFormatCase{"basn0g04.png",
+                      PixelFormat8bppIndexed,
+                      {{31, 0, 0xFF777777}, {5, 17, 0xFF555555}, {31, 31, 0xFFEEEEEE}}},
+        PngFormatCase{"basn0g08.png",
+                      PixelFormat8bppIndexed,
+                      {{31, 0, 0xFF1F1F1F}, {5, 17, 0xFF272727}, {31, 31, 0xFF030303}}},
+        PngFormatCase{
+            "basn0g16.png", PixelFormat48bppRGB, {{31, 0, 0xFFBABABA}, {5, 17, 0xFF4F4F4F}}},
+        PngFormatCase{"basn2c08.png",
+                      PixelFormat24bppRGB,
+                      {{31, 0, 0xFFFFFFE0}, {5, 17, 0xFFDAFFFF}, {31, 31, 0xFF000000}}},
+        PngFormatCase{"basn2c16.png",
+                      PixelFormat48bppRGB,
+                      {{0, 0, 0xFFFFFF00}, {5, 17, 0xFFD67300}, {31, 31, 0xFF0000FF}}},
+        PngFormatCase{
+            "basn3p01.png", PixelFormat8bppIndexed, {{0, 0, 0xFFEEFF22}, {31, 0, 0xFF2266FF}}},
+        PngFormatCase{"basn3p02.png",
+                      PixelFormat8bppIndexed,
+                      {{0, 0, 0xFF0000FF}, {31, 0, 0xFF00FF00}, {5, 17, 0xFFFF0000}}},
+        PngFormatCase{"basn3p04.png",
+                      PixelFormat8bppIndexed,
+                      {{0, 0, 0xFFFF0000}, {31, 0, 0xFF00FF99}, {31, 31, 0xFFFF00BB}}},
+        PngFormatCase{"basn3p08.png",
+                      PixelFormat8bppIndexed,
+                      {{0, 0, 0xFF010000}, {5, 17, 0xFFFF8B11}, {31, 31, 0xFFFFFEFF}}},
+        PngFormatCase{"basn4a08.png",
+                      PixelFormat32bppARGB,
+                      {{0, 0, 0x00FFFFFF}, {31, 0, 0xFFFFFFFF}, {5, 17, 0x29737373}}},
+        PngFormatCase{
+            "basn4a16.png", PixelFormat64bppARGB, {{0, 0, 0x00000000}, {5, 17, 0x52DBDBDB}}},
+        PngFormatCase{"basn6a08.png",
+                      PixelFormat32bppARGB,
+                      {{0, 0, 0x00FF0008}, {31, 0, 0xFFFF0008}, {5, 17, 0x2904FF1F}}},
+        PngFormatCase{"basn6a16.png",
+                      PixelFormat64bppARGB,
+                      {{0, 0, 0x00FFFF00}, {5, 17, 0x52FF6D00}, {31, 31, 0x000000FF}}},
         // Greyscale and colour with a transparent colour (tRNS) gain an alpha channel.
-        PngFormatCase{"ftbbn0g04.png", PixelFormat32bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF666666}}},
-        PngFormatCase{"ftbwn0g16.png", PixelFormat64bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF686868}}},
-        PngFormatCase{"ftbrn2c08.png", PixelFormat32bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF00B100}}},
-        PngFormatCase{"ftbbn2c16.png", PixelFormat64bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF00B100}}},
+        PngFormatCase{
+            "ftbbn0g04.png", PixelFormat32bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF666666}}},
+        PngFormatCase{
+            "ftbwn0g16.png", PixelFormat64bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF686868}}},
+        PngFormatCase{
+            "ftbrn2c08.png", PixelFormat32bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF00B100}}},
+        PngFormatCase{
+            "ftbbn2c16.png", PixelFormat64bppARGB, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF00B100}}},
         // A palette with tRNS alphas keeps them in its entries.
-        PngFormatCase{"ftbbn3p08.png", PixelFormat8bppIndexed, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF00B100}}}),
+        PngFormatCase{
+            "ftbbn3p08.png", PixelFormat8bppIndexed, {{0, 0, 0x00FFFFFF}, {5, 17, 0xFF00B100}}}),
     [](const auto& info) { return std::filesystem::path(info.param.file).stem().string(); });
 
 struct WideSampleCase {
@@ -302,11 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
                     WideSampleCase{"ftbwn0g16.png", 5, 17, {26684, 26684, 26684, 65535}},
                     WideSampleCase{"ftbwn0g16.png", 0, 0, {65535, 65535, 65535, 0}}),
     [](const auto& info) {
-      return std::filesystem::path(info.param.file).stem().string() + "_" + std::to_string(info.index);
+      return std::filesystem::path(info.param.file).stem().string() + "_" +
+             std::to_string(info.index);
     });
 
 TEST(PngDecodeTest, GreyscaleGetsAPaletteSpreadOverItsBitDepth) {
-  EXPECT_EQ(DecodeFile(kSuite + "/basn0g01.png")->Palette(), (std::vector<Color>{0xFF000000, 0xFFFFFFFF}));
+  EXPECT_EQ(DecodeFile(kSuite + "/basn0g01.png")->Palette(),
+            (std::vector<Color>{0xFF000000, 0xFFFFFFFF}));
   EXPECT_EQ(DecodeFile(kSuite + "/basn0g02.png")->Palette(),
             (std::vector<Color>{0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}));
   const std::vector<Color> grey4 = DecodeFile(kSuite + "/basn0g04.png")->Palette();
@@ -363,7 +406,8 @@ TEST_P(ShortPaletteTest, PadsThePaletteWithOpaqueBlackToTheHighestIndex) {
   EXPECT_EQ(bitmap->Format(), PixelFormat8bppIndexed);
   const std::vector<Color>& palette = bitmap->Palette();
   ASSERT_EQ(palette.size(), static_cast<std::size_t>(c.highestIndex + 1));
-  for (int i = c.fileEntries; i <= c.highestIndex; ++i) EXPECT_EQ(palette[i], Colors::Black) << "entry " << i;
+  for (int i = c.fileEntries; i <= c.highestIndex; ++i)
+    EXPECT_EQ(palette[i], Colors::Black) << "entry " << i;
   const std::vector<Color> pixels = ArgbPixels(*bitmap);
   const Bytes indices = OwnPixelBytes(*bitmap);
   for (std::size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(pixels[i], palette[indices[i]]);
@@ -380,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Badpal, ShortPaletteTest,
                                          ShortPaletteCase{"test-palette-8.png", 254, 254},
                                          ShortPaletteCase{"regression-palette-8.png", 254, 255}),
                          [](const auto& info) {
-                           std::string name = std::filesystem::path(info.param.file).stem().string();
+                           std::string name =
+                               std::filesystem::path(info.param.file).stem().string();
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
@@ -432,13 +477,17 @@ TEST_P(DamagedPngTest, FailsWithAnImagingError) {
   ExpectImagingError(png);
 }
 
-void FlipByteOfChunk(Bytes& png, std::string_view type, std::size_t offset) { png[FindChunk(png, type) + 8 + offset] ^= 0x40; }
+void FlipByteOfChunk(Bytes& png, std::string_view type, std::size_t offset) {
+  png[FindChunk(png, type) + 8 + offset] ^= 0x40;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Basn2c08, DamagedPngTest,
     testing::Values(
-        DamageCase{"SignatureAndHeaderOnly", [](Bytes& png) { CutTo(png, FindChunk(png, "gAMA")); }},
-        DamageCase{"CutInTheImageData", [](Bytes& png) { CutTo(png, FindChunk(png, "IDAT") + 40); }},
+        DamageCase{"SignatureAndHeaderOnly",
+                   [](Bytes& png) { CutTo(png, FindChunk(png, "gAMA")); }},
+        DamageCase{"CutInTheImageData",
+                   [](Bytes& png) { CutTo(png, FindChunk(png, "IDAT") + 40); }},
         DamageCase{"WithoutEnd", [](Bytes& png) { CutTo(png, FindChunk(png, "IEND")); }},
         DamageCase{"ImageDataCrc", [](Bytes& png) { FlipByteOfChunk(png, "IDAT", 20); }},
         DamageCase{"AncillaryChunkCrc", [](Bytes& png) { FlipByteOfChunk(png, "gAMA", 1); }},
@@ -458,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"UnknownCriticalChunk",
                    [](Bytes& png) {
                      const Bytes chunk = Chunk("QxYZ", {1, 2, 3});
-                     png.insert(png.begin() + static_cast<long>(FindChunk(png, "IDAT")), chunk.begin(), chunk.end());
+                     png.insert(png.begin() + static_cast<long>(FindChunk(png, "IDAT")),
+                                chunk.begin(), chunk.end());
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -488,19 +538,23 @@ TEST(JpegDecodeTest, GreyDecodesTo8BitIndexedWithAGreyscalePalette) {
 }
 
 TEST(JpegDecodeTest, RefusesCmykClearly) {
-  const Bytes cmyk = EncodeJpeg(8, 8, JCS_CMYK, 4, [](int, int, int c) -> std::uint8_t { return c == 0 ? 200 : 0; });
+  const Bytes cmyk = EncodeJpeg(8, 8, JCS_CMYK, 4,
+                                [](int, int, int c) -> std::uint8_t { return c == 0 ? 200 : 0; });
   try {
     DecodeImage(cmyk);
     FAIL() << "decoded";
   } catch (const ImagingException& error) {
     ASSERT_EQ(error.Details().size(), 1u);
-    EXPECT_NE(error.Details()[0].find("cannot be converted to RGB"), std::string::npos) << error.Details()[0];
+    EXPECT_NE(error.Details()[0].find("cannot be converted to RGB"), std::string::npos)
+        << error.Details()[0];
   }
 }
 
 // A 64 x 64 pattern, enough entropy-coded data to damage in its middle.
 Bytes PatternJpeg() {
-  return EncodeJpeg(64, 64, JCS_RGB, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 50); });
+  return EncodeJpeg(64, 64, JCS_RGB, 3, [](int x, int y, int c) {
+    return static_cast<std::uint8_t>(x * 7 + y * 13 + c * 50);
+  });
 }
 
 // Offset of the middle of the entropy-coded data that follows the start-of-scan segment.
@@ -529,18 +583,19 @@ TEST_P(DamagedJpegTest, FailsWithAnImagingError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pattern, DamagedJpegTest,
-    testing::Values(DamageCase{"CutInTheScan", [](Bytes& jpeg) { CutTo(jpeg, MiddleOfScan(jpeg)); }},
-                    DamageCase{"WithoutEndMarker", [](Bytes& jpeg) { CutTo(jpeg, jpeg.size() - 2); }},
-                    DamageCase{"HeaderOnly", [](Bytes& jpeg) { CutTo(jpeg, 100); }},
-                    DamageCase{"StrayMarkerInTheScan",
-                               [](Bytes& jpeg) {
-                                 jpeg[MiddleOfScan(jpeg)] = 0xFF;
-                                 jpeg[MiddleOfScan(jpeg) + 1] = 0xD3;
-                               }},
-                    DamageCase{"GarbledScanBytes",
-                               [](Bytes& jpeg) {
-                                 for (std::size_t i = 0; i < 8; ++i) jpeg[MiddleOfScan(jpeg) + i] ^= 0x5A;
-                               }}),
+    testing::Values(
+        DamageCase{"CutInTheScan", [](Bytes& jpeg) { CutTo(jpeg, MiddleOfScan(jpeg)); }},
+        DamageCase{"WithoutEndMarker", [](Bytes& jpeg) { CutTo(jpeg, jpeg.size() - 2); }},
+        DamageCase{"HeaderOnly", [](Bytes& jpeg) { CutTo(jpeg, 100); }},
+        DamageCase{"StrayMarkerInTheScan",
+                   [](Bytes& jpeg) {
+                     jpeg[MiddleOfScan(jpeg)] = 0xFF;
+                     jpeg[MiddleOfScan(jpeg) + 1] = 0xD3;
+                   }},
+        DamageCase{"GarbledScanBytes",
+                   [](Bytes& jpeg) {
+                     for (std::size_t i = 0; i < 8; ++i) jpeg[MiddleOfScan(jpeg) + i] ^= 0x5A;
+                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Saving PNG files ---------------------------------------------------------------------
@@ -595,7 +650,8 @@ TEST_P(SavePngTest, RoundTripKeepsEveryPixelWithItsAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SavePngTest,
-                         testing::Values(SaveCase{"Argb32EveryAlpha", AllAlphasArgb}, SaveCase{"Rgb24", Rgb24},
+                         testing::Values(SaveCase{"Argb32EveryAlpha", AllAlphasArgb},
+                                         SaveCase{"Rgb24", Rgb24},
                                          SaveCase{"Indexed8", Indexed8WithTranslucentEntries}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -35,16 +35,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KindCase{"Exception", [] { throw Exception("m"); }, "System.Exception"},
         KindCase{"IOException", [] { throw IOException("m"); }, "System.IO.IOException"},
-        KindCase{"FileNotFound", [] { throw FileNotFoundException("m"); }, "System.IO.FileNotFoundException"},
+        KindCase{"FileNotFound", [] { throw FileNotFoundException("m"); },
+                 "System.IO.FileNotFoundException"},
         KindCase{"DirectoryNotFound", [] { throw DirectoryNotFoundException("m"); },
                  "System.IO.DirectoryNotFoundException"},
-        KindCase{"EndOfStream", [] { throw EndOfStreamException("m"); }, "System.IO.EndOfStreamException"},
+        KindCase{"EndOfStream", [] { throw EndOfStreamException("m"); },
+                 "System.IO.EndOfStreamException"},
         KindCase{"UnauthorizedAccess", [] { throw UnauthorizedAccessException("m"); },
                  "System.UnauthorizedAccessException"},
         KindCase{"Argument", [] { throw ArgumentException("m"); }, "System.ArgumentException"},
-        KindCase{"ArgumentNull", [] { throw ArgumentNullException("p"); }, "System.ArgumentNullException"},
-        KindCase{"IndexOutOfRange", [] { throw IndexOutOfRangeException("m"); }, "System.IndexOutOfRangeException"},
-        KindCase{"OutOfMemory", [] { throw OutOfMemoryException("m"); }, "System.OutOfMemoryException"},
+        KindCase{"ArgumentNull", [] { throw ArgumentNullException("p"); },
+                 "System.ArgumentNullException"},
+        KindCase{"IndexOutOfRange", [] { throw IndexOutOfRangeException("m"); },
+                 "System.IndexOutOfRangeException"},
+        KindCase{"OutOfMemory", [] { throw OutOfMemoryException("m"); },
+                 "System.OutOfMemoryException"},
         KindCase{"Imaging", [] { throw ImagingException("m"); },
                  "System.Runtime.InteropServices.ExternalException"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -70,14 +75,16 @@ TEST(UnhandledExceptionReportTest, ListsKindMessageDetailsThenTheStack) {
   error.AddDetail("Second detail");
   const std::string report = UnhandledExceptionReport(error);
   const std::string head =
-      "Unhandled Exception: System.IO.IOException: Image size has to be power of two between 4 and 4096.\n"
+      "Unhandled Exception: System.IO.IOException: Image size has to be power of two between 4 and "
+      "4096.\n"
       "File: /srv/in/a_T.png\n"
       "Second detail\n";
   ASSERT_TRUE(report.starts_with(head)) << report;
   const std::string stack = report.substr(head.size());
   ASSERT_FALSE(stack.empty());
   std::istringstream lines(stack);
-  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with("   at ")) << line;
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_TRUE(line.starts_with("   at ")) << line;
   EXPECT_EQ(stack, error.StackTrace());
 }
 
@@ -85,7 +92,9 @@ TEST(UnhandledExceptionReportTest, ListsKindMessageDetailsThenTheStack) {
 
 // Outside the anonymous namespace, so that the frame's name is the plain qualified one.
 namespace stack_fixture {
-[[gnu::noinline]] void RaiseFromNamedFunction(const std::string& message) { throw IOException(message); }
+[[gnu::noinline]] void RaiseFromNamedFunction(const std::string& message) {
+  throw IOException(message);
+}
 }  // namespace stack_fixture
 
 namespace {
@@ -97,8 +106,10 @@ TEST(StackTraceTest, NamesTheRaisingFunctionDemangled) {
     FAIL() << "nothing raised";
   } catch (const Exception& error) {
     const std::string& stack = error.StackTrace();
-    EXPECT_NE(("\n" + stack).find("\n   at platform::stack_fixture::RaiseFromNamedFunction(std::string const&)"),
-              std::string::npos)
+    EXPECT_NE(
+        ("\n" + stack)
+            .find("\n   at platform::stack_fixture::RaiseFromNamedFunction(std::string const&)"),
+        std::string::npos)
         << stack;
     EXPECT_EQ(stack.find("_ZN"), std::string::npos) << stack;
   }
@@ -119,8 +130,11 @@ TEST(RunProgramTest, ANormalReturnIsStatusZeroWithNothingOnStandardError) {
 
 TEST(RunProgramTest, AnEscapingErrorIsReportedWithStatusOne) {
   std::string stderrText;
-  EXPECT_EQ(RunAndCaptureStderr([] { throw ArgumentException("Image format is unknown."); }, stderrText), 1);
-  EXPECT_TRUE(stderrText.starts_with("Unhandled Exception: System.ArgumentException: Image format is unknown.\n   at "))
+  EXPECT_EQ(
+      RunAndCaptureStderr([] { throw ArgumentException("Image format is unknown."); }, stderrText),
+      1);
+  EXPECT_TRUE(stderrText.starts_with(
+      "Unhandled Exception: System.ArgumentException: Image format is unknown.\n   at "))
       << stderrText;
 }
 

@@ -36,7 +36,8 @@ TEST(GetFullPathTest, KeepsATrailingSeparator) {
 
 TEST(GetFullPathTest, RefusesEmptyAndBlankPaths) {
   for (const char* path : {"", " ", "  \t "})
-    EXPECT_EQ(MessageOf<ArgumentException>([&] { GetFullPath(path); }), "The path is empty.") << '"' << path << '"';
+    EXPECT_EQ(MessageOf<ArgumentException>([&] { GetFullPath(path); }), "The path is empty.")
+        << '"' << path << '"';
 }
 
 struct DirectoryNameCase {
@@ -132,14 +133,18 @@ TEST_P(ReadAllBytesTest, ReadsTheWholeFile) {
   EXPECT_EQ(ReadAllBytes(folder / "data"), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReadAllBytesTest, testing::Values(0, 1, 65535, 65536, 65537, 200000));
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadAllBytesTest,
+                         testing::Values(0, 1, 65535, 65536, 65537, 200000));
 
 TEST(ReadAllBytesErrorTest, NamesTheMissingFileOrFolder) {
   ScratchFolder folder;
   const std::string missingFile = folder / "missing.png";
-  EXPECT_NE(MessageOf<FileNotFoundException>([&] { ReadAllBytes(missingFile); }).find(missingFile), std::string::npos);
+  EXPECT_NE(MessageOf<FileNotFoundException>([&] { ReadAllBytes(missingFile); }).find(missingFile),
+            std::string::npos);
   const std::string inMissingFolder = folder / "nowhere/missing.png";
-  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] { ReadAllBytes(inMissingFolder); }).find(inMissingFolder),
+  EXPECT_NE(MessageOf<DirectoryNotFoundException>([&] {
+              ReadAllBytes(inMissingFolder);
+            }).find(inMissingFolder),
             std::string::npos);
   EXPECT_THROW(ReadAllBytes(folder.Path()), UnauthorizedAccessException);
 }

@@ -16,7 +16,8 @@ namespace platform {
 // limit fails with EFBIG, as on a full disk, instead of killing the child. Returns 0 when write
 // failed with a file error that names path, 1 when it succeeded, 2 when its file error does not
 // name path, 99 for any other error and -1 when the child could not be run or was killed.
-inline int WriteOnFullDisk(rlim_t limitBytes, const std::string& path, const std::function<void()>& write) {
+inline int WriteOnFullDisk(rlim_t limitBytes, const std::string& path,
+                           const std::function<void()>& write) {
   const int status = test_support::RunInChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{limitBytes, limitBytes};

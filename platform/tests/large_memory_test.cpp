@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 TEST(ZeroedMemoryTest, EverySizeComesZeroedAndLargeBlocksOnHugePageBounds) {
-  for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, kHugePage - 1, kHugePage,
-                                 5 * kHugePage + 3}) {
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{4096}, kHugePage - 1, kHugePage, 5 * kHugePage + 3}) {
     // Dirty memory first, so that a reused block would have to be cleared.
     void* dirty = std::malloc(size);
     ASSERT_NE(dirty, nullptr);
@@ -24,8 +24,9 @@ TEST(ZeroedMemoryTest, EverySizeComesZeroedAndLargeBlocksOnHugePageBounds) {
 
     ZeroedMemory block(size);
     ASSERT_NE(block.data(), nullptr) << size;
-    EXPECT_TRUE(std::all_of(block.data(), block.data() + size, [](std::uint8_t b) { return b == 0; }))
-        << size;
+    EXPECT_TRUE(std::all_of(block.data(), block.data() + size, [](std::uint8_t b) {
+      return b == 0;
+    })) << size;
     if (size >= kHugePage) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % kHugePage, 0u) << size;
     }

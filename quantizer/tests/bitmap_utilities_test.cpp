@@ -56,8 +56,8 @@ GrabResult Grab(const Bitmap& source, int maxColors) {
 
 TEST(GrabPixelsTest, AlphaDecidesThePixelClass) {
   // Alpha 1 to 15 is nearly transparent (not counted), 16 to 223 semi-transparent, 224 opaque.
-  const std::vector<Color> colors = {0x01102030, 0x0F102030, 0x10102030, 0xDF102030,
-                                     0xE0102030, 0xFF102030};
+  const std::vector<Color> colors = {0x01102030, 0x0F102030, 0x10102030,
+                                     0xDF102030, 0xE0102030, 0xFF102030};
   const GrabResult r = Grab(*MakeArgbBitmap(6, 1, colors), 256);
   EXPECT_EQ(r.pixels, std::vector<std::uint32_t>(colors.begin(), colors.end()));
   EXPECT_EQ(r.semiTransparentCount, 2);
@@ -128,8 +128,8 @@ TEST(GrabPixelsTest, BadTransparentItemOrShortArrayIsAnIndexError) {
 TEST(IndexedWriterTest, FourBitsPackTwoPixelsPerByte) {
   auto result = std::make_unique<Bitmap>(3, 1, platform::PixelFormat4bppIndexed);
   FillBytes(*result, 0xFF);
-  result = ProcessImagePixels(std::move(result), std::vector<Color>{}, std::vector<std::uint16_t>{1, 2, 3},
-                              false);
+  result = ProcessImagePixels(std::move(result), std::vector<Color>{},
+                              std::vector<std::uint16_t>{1, 2, 3}, false);
   const std::vector<std::uint8_t> row = RowBytes(*result, 0);
   EXPECT_EQ(row[0], 0x12);  // first index * 16 + second index
   EXPECT_EQ(row[1], 0x3F);  // third index * 16 + the old low nibble
@@ -164,9 +164,9 @@ TEST(IndexedWriterTest, EightBitsTakeTheLowByteAndThePaletteCoversTheStart) {
 }
 
 TEST(IndexedWriterTest, NoTransparentPixelSetsNoPropertyItem) {
-  auto result = ProcessImagePixels(std::make_unique<Bitmap>(1, 1, platform::PixelFormat8bppIndexed),
-                                   std::vector<Color>{0xFF000000}, std::vector<std::uint16_t>{0},
-                                   false);
+  auto result =
+      ProcessImagePixels(std::make_unique<Bitmap>(1, 1, platform::PixelFormat8bppIndexed),
+                         std::vector<Color>{0xFF000000}, std::vector<std::uint16_t>{0}, false);
   EXPECT_TRUE(result->PropertyItems().empty());
 }
 
@@ -217,8 +217,7 @@ TEST(KeyWriterTest, ValuesAreStoredLeastSignificantByteFirst) {
   const std::vector<std::uint16_t> values = {0x3344, 0x5566};
   auto wide = ProcessImagePixels(std::make_unique<Bitmap>(2, 1, platform::PixelFormat32bppARGB),
                                  values, false, -1);
-  EXPECT_EQ(RowBytes(*wide, 0),
-            (std::vector<std::uint8_t>{0x44, 0x33, 0, 0, 0x66, 0x55, 0, 0}));
+  EXPECT_EQ(RowBytes(*wide, 0), (std::vector<std::uint8_t>{0x44, 0x33, 0, 0, 0x66, 0x55, 0, 0}));
   auto narrow = ProcessImagePixels(std::make_unique<Bitmap>(2, 1, platform::PixelFormat16bppRGB565),
                                    values, false, -1);
   EXPECT_EQ(RowBytes(*narrow, 0), (std::vector<std::uint8_t>{0x44, 0x33, 0x66, 0x55}));

@@ -65,8 +65,8 @@ TEST(BlueNoiseDitherTest, ColourMovesAlongTheLineFromThePaletteColour) {
   const Case cases[] = {
       {"example at the origin", 0, 0, 0xFFC86432, 0xFFB45A28, 0xFFBD5E2C},
       {"equal colours stay", 1, 0, 0xFF336699, 0xFF336699, 0xFF336699},
-      {"transparent pixel gains alpha where the amount is negative", 0, 0, 0x00000000,
-       0xFF000000, 0x82000000},
+      {"transparent pixel gains alpha where the amount is negative", 0, 0, 0x00000000, 0xFF000000,
+       0x82000000},
       {"transparent pixel keeps alpha 0 where it is positive", 1, 0, 0x00000000, 0xFF000000,
        0x00000000},
       {"components clamp at 255", 1, 0, 0xFFF0F0F0, 0xFF000000, 0xFFFFFFFF},

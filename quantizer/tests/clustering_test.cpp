@@ -319,8 +319,9 @@ TEST(PnnquanTest, MergedMeansRoundTheirWeightedSumHalvesToEven) {
   };
   const Case cases[] = {
       // 1 * 0.5 + 2 * 10 = 20.5 rounds to 20, over 3 gives 6.67, so red 6 (not 7).
-      {"sum 20.5", {Red(0), Red(1), Red(10), Red(10), Red(10), Red(10), Red(10), Red(10),
-                    Red(10), Red(10)}, 6},
+      {"sum 20.5",
+       {Red(0), Red(1), Red(10), Red(10), Red(10), Red(10), Red(10), Red(10), Red(10), Red(10)},
+       6},
       // 1 * 1.5 + 1 * 20 = 21.5 rounds to 22, over 2 gives 11 (not 10).
       {"sum 21.5", {Red(1), Red(2), Red(20)}, 11},
   };
@@ -351,8 +352,7 @@ TEST(PnnquanTest, FullyTransparentEntryTakesEntryZerosPlace) {
   quantizer.TransparentColor = 0x00AABBCC;
   // ARGB1555 keys: the alpha-100 black comes first, the transparent bin (the alpha-0 pixel and
   // the alpha-5 one counted as the transparent colour) second, white last.
-  const Clustered r =
-      Cluster(quantizer, {0x64000000, 0x05123456, 0x00AABBCC, 0xFFFFFFFF}, 64);
+  const Clustered r = Cluster(quantizer, {0x64000000, 0x05123456, 0x00AABBCC, 0xFFFFFFFF}, 64);
   EXPECT_EQ(r.palette, (std::vector<Color>{0x00AABBCC, 0x64000000, 0xFFFFFFFF}));
   EXPECT_EQ(r.count, 3);
 }

@@ -45,8 +45,24 @@ TEST(GilbertCurveTest, SmallRectanglesAreVisitedInCurveOrder) {
       {2, 2, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
       {3, 2, {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 0}, {1, 0}}},
       {2, 3, {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {0, 2}, {0, 1}}},
-      {4, 4, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {1, 2},
-              {2, 2}, {2, 3}, {3, 3}, {3, 2}, {3, 1}, {2, 1}, {2, 0}, {3, 0}}},
+      {4,
+       4,
+       {{0, 0},
+        {1, 0},
+        {1, 1},
+        {0, 1},
+        {0, 2},
+        {0, 3},
+        {1, 3},
+        {1, 2},
+        {2, 2},
+        {2, 3},
+        {3, 3},
+        {3, 2},
+        {3, 1},
+        {2, 1},
+        {2, 0},
+        {3, 0}}},
       {3, 3, {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 0}, {2, 0}}},
   };
   for (const Case& c : cases)
@@ -184,8 +200,7 @@ TEST(GilbertCurveTest, QueueWeightsFallByAFixedRatioFromTheNewest) {
   const float expected[] = {0.0015083f, 0.0031301f, 0.0064957f, 0.0134803f, 0.0279749f,
                             0.0580548f, 0.120478f,  0.250022f,  0.518856f};
   ASSERT_EQ(nine.size(), 9u);
-  for (std::size_t i = 0; i < nine.size(); ++i)
-    EXPECT_NEAR(nine[i], expected[i], 5e-7) << i;
+  for (std::size_t i = 0; i < nine.size(); ++i) EXPECT_NEAR(nine[i], expected[i], 5e-7) << i;
   for (std::size_t i = 1; i + 1 < nine.size(); ++i)
     EXPECT_NEAR(nine[i + 1] / nine[i], 2.0752470f, 1e-5) << i;
 
@@ -227,8 +242,7 @@ TEST(GilbertCurveTest, ErrorsCorrectTheNextPixelClampedAndTruncated) {
       {"fraction is dropped: 128 + 0.52", 0xFF010000, 0xFF800000, 0xFF800000},
       {"green and blue follow", 0xFF000808, 0xFF006464, 0xFF006868},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(SecondLookUp(c.first, c.second), c.lookedUp) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SecondLookUp(c.first, c.second), c.lookedUp) << c.name;
 }
 
 TEST(GilbertCurveTest, NegativeRunningValuesClampToZero) {
@@ -238,10 +252,11 @@ TEST(GilbertCurveTest, NegativeRunningValuesClampToZero) {
 
 // Positions mod 2 as answers: the second pixel would get 1 unless a decision is reused.
 std::vector<std::uint16_t> MapTwoEqualPixels(Color pixel, std::size_t paletteSize,
-                                            std::size_t& lookUps) {
+                                             std::size_t& lookUps) {
   const std::vector<std::uint32_t> pixels = {pixel, pixel};
-  RecordingDitherable ditherable(
-      [](std::uint32_t, std::int32_t position) { return static_cast<std::uint16_t>(position % 2); });
+  RecordingDitherable ditherable([](std::uint32_t, std::int32_t position) {
+    return static_cast<std::uint16_t>(position % 2);
+  });
   auto indices =
       GilbertCurve::Dither(2, 1, pixels, std::vector<Color>(paletteSize, pixel), ditherable, 1.0);
   lookUps = ditherable.lookUps.size();

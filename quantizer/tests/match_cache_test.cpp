@@ -1,9 +1,9 @@
+#include "quantizer/match_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
-
-#include "quantizer/match_cache.h"
 
 namespace quantizer {
 namespace {

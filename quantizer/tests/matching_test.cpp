@@ -25,8 +25,8 @@ PnnQuantizer LumaQuantizer() {
 
 TEST(NearestColorIndexTest, EqualDistancesGoToTheHighestIndex) {
   PnnQuantizer quantizer = LumaQuantizer();
-  const std::vector<Color> palette = {Grey(0), Grey(9), 0xFF102030, Grey(40), Grey(50),
-                                      0xFF102030, Grey(60)};
+  const std::vector<Color> palette = {Grey(0),  Grey(9),    0xFF102030, Grey(40),
+                                      Grey(50), 0xFF102030, Grey(60)};
   EXPECT_EQ(quantizer.NearestColorIndex(palette, 0xFF102030, 0), 5);
 }
 
@@ -78,19 +78,36 @@ TEST(ClosestColorIndexTest, CandidateRecordsAndTheirChoice) {
       // entry 3, the exact colour, is never examined: the record is (0, 1, 10000, 10000). 10000
       // is not below the limit 16, so the full search decides.
       {"scan ends, far result goes to the full search",
-       {Grey(0), Grey(200), Grey(255), Grey(100)}, Grey(100), {1, 0, false, false}, 3, 3},
+       {Grey(0), Grey(200), Grey(255), Grey(100)},
+       Grey(100),
+       {1, 0, false, false},
+       3,
+       3},
       // Record (1, 0, 100, 8100): the gap 8000 exceeds 0.67 * 8100, so the best candidate is
       // taken at both parities; 100 is not below 8.
       {"clear winner, still too far", {Grey(0), Grey(100)}, Grey(90), {1, 1, false, false}, 1, 1},
       // Record (0, 1, 25, 81): the gap 56 is just above 0.67 * 81 = 54.27, a clear winner; the
       // far entries end the scan. Both errors are below 4 * 64, so no full search is made.
-      {"clear winner, just", WithFarEntries({Grey(0), Grey(14)}), Grey(5), {0, 0, true, true}, 0, 0},
+      {"clear winner, just",
+       WithFarEntries({Grey(0), Grey(14)}),
+       Grey(5),
+       {0, 0, true, true},
+       0,
+       0},
       // Record (0, 1, 144, 144): a tie, both near, since 144 is below 4 * 64.
-      {"tie of near candidates", WithFarEntries({Grey(0), Grey(24)}), Grey(12), {1, 0, true, true},
-       1, 0},
+      {"tie of near candidates",
+       WithFarEntries({Grey(0), Grey(24)}),
+       Grey(12),
+       {1, 0, true, true},
+       1,
+       0},
       // Record (0, 1, 256, 256): not below 4 * 64, so the full search decides the tie.
-      {"tie at the error limit", WithFarEntries({Grey(0), Grey(32)}), Grey(16),
-       {1, 0, false, false}, 1, 1},
+      {"tie at the error limit",
+       WithFarEntries({Grey(0), Grey(32)}),
+       Grey(16),
+       {1, 0, false, false},
+       1,
+       1},
       // One entry: record (0, 0, 0, 65535), the second candidate is the best one.
       {"single entry", {Grey(1)}, Grey(1), {0, 0, true, true}, 0, 0},
   };
@@ -167,7 +184,8 @@ TEST(ColorMatchingTest, EmptyPaletteGivesIndexZero) {
   const std::vector<Color> empty;
   EXPECT_EQ(quantizer.ClosestColorIndex(empty, Grey(7), 0), 0);
   // Record (0, 0, 65535, 65535) against the limit 0: neither candidate is near.
-  EXPECT_EQ(quantizer.Cache.Find(Grey(7)).candidates(), (MatchCache::Candidates{0, 0, false, false}));
+  EXPECT_EQ(quantizer.Cache.Find(Grey(7)).candidates(),
+            (MatchCache::Candidates{0, 0, false, false}));
   EXPECT_EQ(quantizer.NearestColorIndex(empty, Grey(8), 1), 0);
   EXPECT_EQ(quantizer.Cache.Find(Grey(8)).nearest(), std::optional<std::uint16_t>(0));
   quantizer.DitherEnabled = true;

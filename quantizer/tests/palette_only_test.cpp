@@ -72,8 +72,8 @@ struct BothPalettes {
   std::vector<Color> ofPaletteOnly;
 };
 template <typename Quantizer>
-BothPalettes QuantizeBothWays(const Bitmap& source, PixelFormat format, int maxColors,
-                              bool dither, Quantizer& paletteQuantizer) {
+BothPalettes QuantizeBothWays(const Bitmap& source, PixelFormat format, int maxColors, bool dither,
+                              Quantizer& paletteQuantizer) {
   Quantizer imageQuantizer;
   ::testing::internal::CaptureStdout();
   BothPalettes both;
@@ -128,8 +128,8 @@ TEST(QuantizePaletteTest, SubclassesGetThePaletteOfTheirOwnMatching) {
     bool MatchingIsOwn() const override { return false; }
   };
   EntryOne quantizer;
-  const BothPalettes both = QuantizeBothWays(*GrainyImage(32, Ramp, true),
-                                             platform::PixelFormat8bppIndexed, 256, false, quantizer);
+  const BothPalettes both = QuantizeBothWays(
+      *GrainyImage(32, Ramp, true), platform::PixelFormat8bppIndexed, 256, false, quantizer);
   EXPECT_EQ(both.ofPaletteOnly, both.ofImage);
   EXPECT_EQ(both.ofPaletteOnly[1], quantizer.TransparentColor);
   EXPECT_EQ(quantizer.LastPaletteRoute, PaletteOnlyRoute::kWholeDither);
@@ -152,8 +152,7 @@ TEST(QuantizePaletteTest, ReadsIndexedSourcesThroughTheirPalette) {
     platform::BitmapLock lock =
         source->LockBits(platform::ImageLockMode::WriteOnly, platform::PixelFormat8bppIndexed);
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x)
-        lock.Row(y)[x] = static_cast<std::uint8_t>(Mix(y * 16 + x) % 40);
+      for (int x = 0; x < 16; ++x) lock.Row(y)[x] = static_cast<std::uint8_t>(Mix(y * 16 + x) % 40);
   }
   source->SetPropertyItem(
       {platform::PropertyTagIndexTransparent, platform::PropertyTagTypeByte, {2}});
@@ -197,7 +196,8 @@ TEST(BlueNoiseIndexAtTest, MatchesThePassWhereEarlierPixelsFixedTheAnswer) {
               mapped[static_cast<std::size_t>(position)])
         << position;
     // Only the pixels sharing the target's moved colour are asked.
-    for (const LookUp& lookUp : single.lookUps) EXPECT_EQ(lookUp.pixel, single.lookUps.back().pixel);
+    for (const LookUp& lookUp : single.lookUps)
+      EXPECT_EQ(lookUp.pixel, single.lookUps.back().pixel);
   }
 }
 
@@ -206,9 +206,9 @@ TEST(BlueNoiseIndexAtTest, PositionOutsideTheImageIsAnIndexError) {
   const std::vector<std::uint32_t> pixels(4, 0);
   const std::vector<std::uint16_t> indices(4, 0);
   for (std::int64_t position : {std::int64_t{-1}, std::int64_t{4}})
-    EXPECT_THROW(BlueNoiseIndexAt(2, 2, pixels, std::vector<Color>{0}, ditherable, indices, 1.0f,
-                                  position),
-                 platform::IndexOutOfRangeException);
+    EXPECT_THROW(
+        BlueNoiseIndexAt(2, 2, pixels, std::vector<Color>{0}, ditherable, indices, 1.0f, position),
+        platform::IndexOutOfRangeException);
 }
 
 TEST(CorrectedColorsOfTest, HoldsEveryColourTheCurveLooksUp) {
@@ -222,8 +222,8 @@ TEST(CorrectedColorsOfTest, HoldsEveryColourTheCurveLooksUp) {
     // Mostly the ends of each channel, where clamping and the largest errors meet.
     pixels.push_back(noise % 3 == 0 ? noise : (noise & 0x80808080u) * 0xFF / 0x80 & 0xFFFFFFFFu);
   }
-  const std::vector<Color> palette = {0x00000000, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF,
-                                      0x80FF00FF, 0xFF00FF00};
+  const std::vector<Color> palette = {0x00000000, 0xFFFFFFFF, 0xFF000000,
+                                      0x00FFFFFF, 0x80FF00FF, 0xFF00FF00};
   for (const double weight : {1.0, 0.001}) {
     SCOPED_TRACE(weight);
     RecordingDitherable ditherable([](std::uint32_t pixel, std::int32_t position) {
@@ -259,8 +259,7 @@ TEST(CorrectedColorsOfTest, ReachesTheQueueLengthAroundTheSourceClamped) {
       {0.001, 0xFF80FF05, {{230, 103, 230, 0}, {255, 152, 255, 29}}},
   };
   for (const Case& c : cases) {
-    const ReachableColors reach =
-        CorrectedColorsOf(c.pixel, GilbertCurve::QueueWeights(c.weight));
+    const ReachableColors reach = CorrectedColorsOf(c.pixel, GilbertCurve::QueueWeights(c.weight));
     EXPECT_EQ(reach.low, c.expected.low) << std::hex << c.pixel;
     EXPECT_EQ(reach.high, c.expected.high) << std::hex << c.pixel;
   }
@@ -311,8 +310,9 @@ RandomImage MakeRandomImage(std::uint32_t seed, Family family) {
   const std::uint32_t semiEvery = pushedAway ? 0 : std::array<std::uint32_t, 3>{0, 40, 6}[draw(3)];
   // No hole, many, few, or so few that their colour bin is merged into others.
   const std::uint32_t holeEvery = rareHolesFirst ? 1000
-                                 : pushedAway   ? 50
-                                                : std::array<std::uint32_t, 4>{0, 5, 50, 1000}[draw(4)];
+                                  : pushedAway
+                                      ? 50
+                                      : std::array<std::uint32_t, 4>{0, 5, 50, 1000}[draw(4)];
   std::vector<Color> base;
   for (std::uint32_t i = 0; i < 6; ++i) base.push_back(Mix(seed * 31u + i));
   std::vector<Color> colors;
@@ -323,7 +323,8 @@ RandomImage MakeRandomImage(std::uint32_t seed, Family family) {
                     : manyBins      ? noise
                                     : (base[noise % base.size()] ^ (noise >> 8 & 0x030303u));
     std::uint8_t alpha = 255;
-    if (semiEvery != 0 && noise % semiEvery == 1) alpha = static_cast<std::uint8_t>(20 + noise % 200);
+    if (semiEvery != 0 && noise % semiEvery == 1)
+      alpha = static_cast<std::uint8_t>(20 + noise % 200);
     if (holeEvery != 0 && noise % holeEvery == 2) alpha = 0;
     colors.push_back((c & 0x00FFFFFFu) | static_cast<Color>(alpha) << 24);
   }
@@ -369,17 +370,17 @@ TEST(PaletteOnlyRouteTest, EveryRouteGivesThePaletteOfTheQuantizedImage) {
     EXPECT_EQ(ofPaletteOnly, ofImage);
     const PaletteOnlyRoute route = paletteQuantizer.LastPaletteRoute;
     // Only the routes that map anything have a queue.
-    const std::size_t queue =
-        route == PaletteOnlyRoute::kNothingMapped
-            ? 0
-            : GilbertCurve::QueueWeights(paletteQuantizer.Proportion).size();
+    const std::size_t queue = route == PaletteOnlyRoute::kNothingMapped
+                                  ? 0
+                                  : GilbertCurve::QueueWeights(paletteQuantizer.Proportion).size();
     reached.emplace(route, queue);
   };
   const std::pair<Family, std::uint32_t> families[] = {
       {Family::kAny, 100}, {Family::kRareHolesFirst, 60}, {Family::kBlackHolePushedAway, 30}};
   for (const auto& [family, seeds] : families)
     for (std::uint32_t seed = 0; seed < seeds; ++seed) {
-      SCOPED_TRACE(::testing::Message() << "family " << static_cast<int>(family) << ", seed " << seed);
+      SCOPED_TRACE(::testing::Message()
+                   << "family " << static_cast<int>(family) << ", seed " << seed);
       quantizeBothWays(MakeRandomImage(seed, family));
     }
 

@@ -28,19 +28,31 @@ const ScanCase kScanCases[] = {
     // Red 10 costs 100, blue 12 costs 144; weighed as luma, 29.9 against 16.4.
     {"unit weights", {0xFF0A0000, 0xFF00000C}, 0xFF000000, {1, 1, 1, 1}, 0},
     {"luma weights", {0xFF0A0000, 0xFF00000C}, 0xFF000000, {1, 0.299f, 0.587f, 0.114f}, 1},
-    {"a tie goes to the later entry", {0xFF000001, 0xFF000100, 0xFF000300}, 0xFF000000,
-     {1, 1, 1, 1}, 1},
+    {"a tie goes to the later entry",
+     {0xFF000001, 0xFF000100, 0xFF000300},
+     0xFF000000,
+     {1, 1, 1, 1},
+     1},
     // Alpha 2 costs four times the limit, alpha 1 exactly the limit.
-    {"a distance equal to the limit is taken", {0x02000000, 0x01000000}, 0x00000000,
-     {2147483647, 1, 1, 1}, 1},
+    {"a distance equal to the limit is taken",
+     {0x02000000, 0x01000000},
+     0x00000000,
+     {2147483647, 1, 1, 1},
+     1},
     {"a distance above the limit is not", {0x01000000}, 0x00000000, {2147483648.0, 1, 1, 1}, 0},
     // The second entry's alpha term 1 is above the best 0 and rejects it, although its red term
     // -4 would make its full sum -3.
-    {"a partial sum above the best rejects", {0xFF000000, 0xFE020000}, 0xFF000000,
-     {1, -1, 0, 0}, 0},
+    {"a partial sum above the best rejects",
+     {0xFF000000, 0xFE020000},
+     0xFF000000,
+     {1, -1, 0, 0},
+     0},
     // A NaN sum is never above the best, nor is anything above a NaN best: the last entry wins.
-    {"a NaN weight takes every entry", {0xFF000000, 0xFFFFFFFF, 0xFF808080}, 0xFF000000,
-     {1, kNaN, 1, 1}, 2},
+    {"a NaN weight takes every entry",
+     {0xFF000000, 0xFFFFFFFF, 0xFF808080},
+     0xFF000000,
+     {1, kNaN, 1, 1},
+     2},
 };
 
 TEST(ScanInIndexOrderTest, GivesTheHandWorkedAnswers) {

@@ -1,9 +1,9 @@
+#include "quantizer/pixel_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
-
-#include "quantizer/pixel_cache.h"
 
 namespace quantizer {
 namespace {
@@ -32,8 +32,8 @@ TEST(PixelCacheTest, GrowthKeepsEveryEntry) {
   PixelCache<std::uint32_t> cache;
   std::map<std::uint32_t, std::uint32_t> expected;
   for (std::uint32_t low = 0; low < 65536; ++low) {
-    const std::uint32_t key = 0xA0B0C0D0u | (low >> 12) << 24 | (low >> 8 & 15) << 16 |
-                              (low >> 4 & 15) << 8 | (low & 15);
+    const std::uint32_t key =
+        0xA0B0C0D0u | (low >> 12) << 24 | (low >> 8 & 15) << 16 | (low >> 4 & 15) << 8 | (low & 15);
     expected[key] = low + 1;
   }
   for (std::uint32_t i = 0; i < 50000; ++i) expected[0xFF000000u + i * 97u] = i + 1;

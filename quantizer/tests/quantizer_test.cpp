@@ -28,8 +28,8 @@ struct Quantized {
   std::string output;
 };
 
-Quantized Quantize(PnnQuantizer& quantizer, const Bitmap& source, PixelFormat format,
-                   int maxColors, bool dither = false) {
+Quantized Quantize(PnnQuantizer& quantizer, const Bitmap& source, PixelFormat format, int maxColors,
+                   bool dither = false) {
   ::testing::internal::CaptureStdout();
   Quantized q;
   try {
@@ -59,11 +59,16 @@ TEST(IsValidFormatTest, BitsPerPixelMustHoldTheColours) {
     bool valid;
   };
   const Case cases[] = {
-      {platform::PixelFormat8bppIndexed, 256, true},   {platform::PixelFormat8bppIndexed, 257, false},
-      {platform::PixelFormat4bppIndexed, 256, false},  {platform::PixelFormat4bppIndexed, 16, true},
-      {platform::PixelFormat8bppIndexed, 16, true},    {platform::PixelFormat1bppIndexed, 2, true},
-      {platform::PixelFormat1bppIndexed, 3, false},    {platform::PixelFormat16bppRGB565, 65536, true},
-      {platform::PixelFormat16bppRGB565, 65537, false}, {0, 1, false},
+      {platform::PixelFormat8bppIndexed, 256, true},
+      {platform::PixelFormat8bppIndexed, 257, false},
+      {platform::PixelFormat4bppIndexed, 256, false},
+      {platform::PixelFormat4bppIndexed, 16, true},
+      {platform::PixelFormat8bppIndexed, 16, true},
+      {platform::PixelFormat1bppIndexed, 2, true},
+      {platform::PixelFormat1bppIndexed, 3, false},
+      {platform::PixelFormat16bppRGB565, 65536, true},
+      {platform::PixelFormat16bppRGB565, 65537, false},
+      {0, 1, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PnnQuantizer::IsValidFormat(c.format, c.count), c.valid)
@@ -78,12 +83,18 @@ TEST(QuantizeImageTest, FormatThatCannotHoldTheColoursIsReplaced) {
     PixelFormat result;
   };
   const Case cases[] = {
-      {"packer's request stands", platform::PixelFormat8bppIndexed, 256, platform::PixelFormat8bppIndexed},
-      {"4 bits cannot hold 256", platform::PixelFormat4bppIndexed, 256, platform::PixelFormat8bppIndexed},
-      {"16 colours keep 8 bits", platform::PixelFormat8bppIndexed, 16, platform::PixelFormat8bppIndexed},
-      {"16 colours in 4 bits", platform::PixelFormat1bppIndexed, 16, platform::PixelFormat4bppIndexed},
-      {"17 colours in 8 bits", platform::PixelFormat1bppIndexed, 17, platform::PixelFormat8bppIndexed},
-      {"two colours in 1 bit", platform::PixelFormat1bppIndexed, 2, platform::PixelFormat1bppIndexed},
+      {"packer's request stands", platform::PixelFormat8bppIndexed, 256,
+       platform::PixelFormat8bppIndexed},
+      {"4 bits cannot hold 256", platform::PixelFormat4bppIndexed, 256,
+       platform::PixelFormat8bppIndexed},
+      {"16 colours keep 8 bits", platform::PixelFormat8bppIndexed, 16,
+       platform::PixelFormat8bppIndexed},
+      {"16 colours in 4 bits", platform::PixelFormat1bppIndexed, 16,
+       platform::PixelFormat4bppIndexed},
+      {"17 colours in 8 bits", platform::PixelFormat1bppIndexed, 17,
+       platform::PixelFormat8bppIndexed},
+      {"two colours in 1 bit", platform::PixelFormat1bppIndexed, 2,
+       platform::PixelFormat1bppIndexed},
   };
   for (const Case& c : cases) {
     PnnQuantizer quantizer;
@@ -183,8 +194,7 @@ TEST(QuantizeImageTest, LastTransparentPixelGivesTheTransparentEntry) {
   // Both alpha-0 pixels count as the last one's colour, whose ARGB1555 bin (no alpha bit) comes
   // before the opaque ones; its alpha 0 moves it to entry 0 as the transparent colour.
   const Color black = 0xFF000000, white = 0xFFFFFFFF;
-  const auto source =
-      MakeArgbBitmap(3, 2, {0x00102030, black, white, white, 0x00405060, black});
+  const auto source = MakeArgbBitmap(3, 2, {0x00102030, black, white, white, 0x00405060, black});
   PnnQuantizer quantizer;
   const Quantized q = Quantize(quantizer, *source, platform::PixelFormat8bppIndexed, 256);
   EXPECT_EQ(quantizer.TransparentPixelIndex, 4);
@@ -199,7 +209,8 @@ TEST(QuantizeImageTest, LastTransparentPixelGivesTheTransparentEntry) {
 TEST(QuantizeImageTest, EquallyCheapPairsMergeEarliestFirst) {
   // Six reds into four colours: 0-8 and 100-108 cost the same and least, 200-250 far more. The
   // earlier pair merges first, then the other; both means are exact halves.
-  const auto source = MakeArgbBitmap(3, 2, {Red(0), Red(8), Red(100), Red(108), Red(200), Red(250)});
+  const auto source =
+      MakeArgbBitmap(3, 2, {Red(0), Red(8), Red(100), Red(108), Red(200), Red(250)});
   PnnQuantizer quantizer;
   const Quantized q = Quantize(quantizer, *source, platform::PixelFormat8bppIndexed, 4);
   EXPECT_EQ(q.output, "");
@@ -237,8 +248,9 @@ TEST(QuantizeImageTest, TwoColoursSwapWhenTheHoleIsMappedToEntryOne) {
 
 TEST(QuantizeImageTest, TwoBinsTakeTheTwoColourHandling) {
   PnnQuantizer quantizer;
-  const Quantized q = Quantize(quantizer, *MakeArgbBitmap(2, 2, {Red(10), Red(250), Red(10), Red(250)}),
-                               platform::PixelFormat8bppIndexed, 256);
+  const Quantized q =
+      Quantize(quantizer, *MakeArgbBitmap(2, 2, {Red(10), Red(250), Red(10), Red(250)}),
+               platform::PixelFormat8bppIndexed, 256);
   EXPECT_EQ(q.output, "Maximum number of colors: 2\n");
   EXPECT_EQ(q.bitmap->Palette()[0], Red(10));
   EXPECT_EQ(q.bitmap->Palette()[1], Red(250));
