@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
           libboost-stacktrace-dev
-          clang libclang-rt-14-dev libbenchmark-dev)
+          clang clang-format libclang-rt-14-dev libbenchmark-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice, an optimised build and an
+# Installs what is missing, checks that every C++ file is formatted, then builds and runs every test twice, an optimised build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, and fuzzes each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 
 bash scripts/build.sh build/release
 ctest --test-dir build/release --output-on-failure -j "$(nproc)"
