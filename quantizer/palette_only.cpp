@@ -68,9 +68,10 @@ int Corrected(double running) {
   return static_cast<int>(std::floor(std::clamp(running, 0.0, 255.0)));
 }
 
-std::uint32_t Argb(int a, int r, int g, int b) {
-  return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
-         static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
+// A colour of the reachable box; every component is a corrected one, so it lies in 0 .. 255.
+Color ReachableColor(int a, int r, int g, int b) {
+  return platform::MakeArgb(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(r),
+                            static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
 }
 
 }  // namespace
@@ -135,9 +136,10 @@ bool CollectCurveEntries(PnnQuantizer& quantizer, std::span<const std::uint32_t>
 
   // Every transparent colour is searched as the transparent colour: one stands for all.
   if (reach.low[kAlpha] <= quantizer.AlphaThreshold)
-    CollectAnswers(quantizer, palette,
-                   Argb(reach.low[kAlpha], reach.low[kRed], reach.low[kGreen], reach.low[kBlue]),
-                   curvePosition, entries);
+    CollectAnswers(
+        quantizer, palette,
+        ReachableColor(reach.low[kAlpha], reach.low[kRed], reach.low[kGreen], reach.low[kBlue]),
+        curvePosition, entries);
   const int firstVisible = std::max(reach.low[kAlpha], quantizer.AlphaThreshold + 1);
   if (firstVisible > reach.high[kAlpha]) return !entries.Overflowed();
 
@@ -149,7 +151,7 @@ bool CollectCurveEntries(PnnQuantizer& quantizer, std::span<const std::uint32_t>
     for (int g = reach.low[kGreen]; g <= reach.high[kGreen]; ++g)
       for (int b = reach.low[kBlue]; b <= reach.high[kBlue]; ++b)
         for (int a = firstVisible; a <= reach.high[kAlpha]; ++a) {
-          CollectAnswers(quantizer, palette, Argb(a, r, g, b), curvePosition, entries);
+          CollectAnswers(quantizer, palette, ReachableColor(a, r, g, b), curvePosition, entries);
           if (entries.Overflowed()) return false;
         }
   return true;

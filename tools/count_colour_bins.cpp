@@ -1,6 +1,7 @@
-// Reports how many colour bins the palette clustering of a texture folder occupies, with the
-// shares of fully transparent and semi-transparent pixels that decide the key layout: the numbers
-// by which the benchmark folders are tuned.
+// Reports how many colour bins the palette clustering of a texture folder occupies (its
+// textures selected, checked and loaded as kestrin does), with the shares of fully transparent and
+// semi-transparent pixels that decide the key layout: the numbers by which the benchmark folders
+// are tuned.
 //
 //   count_colour_bins <folder>
 #include <bitset>
@@ -10,29 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "core/texture_loading.h"
+#include "core/texture_selection.h"
 #include "palette-generator/square_image.h"
-#include "platform/codecs.h"
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "platform/imaging.h"
 #include "quantizer/bitmap_utilities.h"
 
 namespace {
 
 constexpr std::uint8_t kAlphaThreshold = 15;
-
-bool IsPng(const std::string& name) {
-  return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-}
-
-std::vector<std::unique_ptr<platform::Bitmap>> LoadPngs(const std::string& folder) {
-  std::vector<std::unique_ptr<platform::Bitmap>> bitmaps;
-  for (const std::string& name : platform::ListFileNames(folder))
-    if (IsPng(name))
-      bitmaps.push_back(
-          platform::DecodeImage(platform::ReadAllBytes(platform::Combine(folder, name))));
-  return bitmaps;
-}
 
 struct BinReport {
   std::size_t pixels = 0;
@@ -55,7 +43,7 @@ BinReport CountBins(const platform::Bitmap& square) {
   quantizer::BitmapUtilities::GrabPixels(square, pixels, report.semiTransparent, transparentColor,
                                          transparentIndex, kAlphaThreshold, 256);
   report.hasTransparent = transparentIndex >= 0;
-  std::bitset<65536> occupied, semiTransparent;
+  std::bitset<quantizer::BitmapUtilities::ColorKeyCount> occupied, semiTransparent;
   for (std::uint32_t pixel : pixels) {
     const std::uint32_t alpha = pixel >> 24;
     const bool nearlyTransparent = alpha <= kAlphaThreshold;
@@ -82,15 +70,16 @@ void Run(int argc, char** argv) {
     std::fputs("usage: count_colour_bins <folder>\n", stderr);
     std::exit(2);
   }
-  const auto bitmaps = LoadPngs(argv[1]);
-  if (bitmaps.empty())
+  const std::vector<core::Texture> textures =
+      core::TextureUtil::LoadTextures(core::TextureUtil::FindTextureFiles(argv[1]));
+  if (textures.empty())
     throw platform::ArgumentException(std::string("The folder \"") + argv[1] +
-                                      "\" holds no PNG file.");
+                                      "\" holds no texture file.");
   std::vector<const platform::Bitmap*> views;
-  for (const auto& bitmap : bitmaps) views.push_back(bitmap.get());
+  for (const core::Texture& texture : textures) views.push_back(texture.Bitmap.get());
   const BinReport report = CountBins(*palette_generator::BuildSquareImage(views));
   const double pixels = static_cast<double>(report.pixels);
-  std::printf("textures: %zu\nsquare image: %d x %d\n", bitmaps.size(), report.side, report.side);
+  std::printf("textures: %zu\nsquare image: %d x %d\n", textures.size(), report.side, report.side);
   std::printf("semi-transparent share: %.4f\n", report.semiTransparent / pixels);
   std::printf("alpha at most %d share: %.4f\n", kAlphaThreshold, report.nearlyTransparent / pixels);
   std::printf("key layout: %s\noccupied bins: %zu (%zu of them semi-transparent)\n",
